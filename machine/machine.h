@@ -1,0 +1,15 @@
+// Power-on and power-off of the virtual PC.
+#pragma once
+#include "machine/host.h"
+
+// Resets memory, the clock and every device from Settings, installs the BIOS and the host.
+// The time of day at power-on is Settings' clock, else the host's local time.
+void PowerOn(const HostInterface& host);
+// Ends the program: the host stops, the process exits with the code. Does not return.
+[[noreturn]] void PowerOff(int exitCode);
+// Stops the machine on a fault of the program (a call into unknown code and the like).
+[[noreturn]] void MachineFault(const char* message);
+
+// The program waits for keyboard input with nothing in the buffer: asks the host when input
+// may come and lets time pass to it; ends with status 124 when none will.
+void WaitForKeyboardInput();

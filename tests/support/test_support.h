@@ -1,0 +1,27 @@
+// Helpers shared by the tests of every layer.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Powers the virtual PC on inside the test process with a silent host that gives no input
+// (keys are queued with QueueKeyEvent), a fixed clock (12:00:00.00) and `heapBytes` of heap.
+void StartTestMachine(uint32_t heapBytes = 400 * 1024);
+
+// A fresh empty folder under the system's temporary folder.
+std::string MakeTempFolder();
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+std::string ReadFileBytes(const std::string& path);
+// Copies every file of the built game folder into `folder`.
+void CopyGameFolder(const std::string& folder);
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;  // the program's standard output (and standard error)
+};
+// Runs a built program ("Zanbrel", "speedset" or a test program) headless in `folder`, with
+// the script text (may be empty), command-line arguments and extra PC_ settings.
+ProgramRun RunHeadless(const std::string& program, const std::string& folder,
+                       const std::string& script, const std::vector<std::string>& arguments = {},
+                       const std::map<std::string, std::string>& environment = {});
