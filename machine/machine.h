@@ -13,3 +13,8 @@ void PowerOn(const HostInterface& host);
 // The program waits for keyboard input with nothing in the buffer: asks the host when input
 // may come and lets time pass to it; ends with status 124 when none will.
 void WaitForKeyboardInput();
+
+// A host asks the program to stop (Ctrl+C, SIGTERM, the window closed). At the next call the
+// machine runs the Ctrl-Break vector (23h), which the runtime points at an orderly Halt with
+// this exit code.
+void RequestBreak(int exitCode);

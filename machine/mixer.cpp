@@ -1,0 +1,4 @@
+#include "machine/mixer.h"
+
+void ResetMixer() {}
+void StopMixer() {}

@@ -1,0 +1,3 @@
+#include "machine/soundblaster.h"
+
+void ResetSoundBlaster() {}
