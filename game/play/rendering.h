@@ -1,0 +1,33 @@
+// The game's look: the table of its twenty pictures, the sprite set read from the
+// sprite-group file, and the drawing of board cells.
+#pragma once
+#include <cstdint>
+
+#include "game/graphics/sprites.h"
+
+// Entry 0 the title picture, 1 to 19 the sprite set:
+//   1 floor tile, 2-5 sentries of the bottom, left, top and right edges (1 + facing direction),
+//   6-9 the marker travelling up, right, down, left (6 is also the life icon; the four share
+//   sprite 6's SaveBuffer), 10 mark of a cell to clear, 11-14 shots travelling up, right,
+//   down, left, 17, 16, 15 the explosion's three pictures in order, 18 mark of the bonus
+//   cell, 19 the shield.
+constexpr int SpriteCount = 20;
+extern Sprite SpriteTable[SpriteCount];
+
+constexpr uint8_t SpriteFloor = 1;
+constexpr uint8_t SpriteMarked = 10;
+constexpr uint8_t SpriteBonus = 18;
+constexpr uint8_t SpriteShield = 19;
+constexpr uint8_t SpriteLifeIcon = 6;
+
+// Reads sprites 1 to 19 from ZanbRel.SGP, clears their save buffers and lets sprites 7 to 9
+// share sprite 6's.
+void LoadSpriteSet();
+// Fills the save buffer of sprites 1 to 19 with 0.
+void ClearSpriteBackgrounds();
+// Every Board cell becomes open floor.
+void FillBoardOpen();
+// Draws the cell into the drawing target at x = 10 * column, y = 10 * row + 10.
+void DrawCell(uint8_t column, uint8_t row);
+// All 510 cells, column by column, top to bottom.
+void DrawBoard();
