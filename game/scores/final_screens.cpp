@@ -1,0 +1,98 @@
+#include "game/scores/final_screens.h"
+
+#include "common/number_text.h"
+#include "common/stopwatch.h"
+#include "game/graphics/graphics.h"
+#include "game/graphics/palette.h"
+#include "game/graphics/sprites.h"
+#include "game/graphics/text.h"
+#include "game/play/board.h"
+#include "game/play/rendering.h"
+#include "game/scores/high_scores.h"
+#include "game/shell/shell.h"
+#include "runtime/console.h"
+
+namespace {
+
+constexpr char KeyBackspace = 8;
+constexpr char KeyReturn = 13;
+
+bool IsNameKey(char c) {
+  return c == KeyBackspace || c == KeyReturn || c == ' ' || (c >= '0' && c <= '9') ||
+         (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void DrawNameField(int16_t x, int16_t y, uint8_t maxLength, const std::string& name) {
+  FillBox(x, y, static_cast<int16_t>(x + 8 * maxLength), static_cast<int16_t>(y + 8), 0);
+  DrawText(x, y, PadRight(name, maxLength, '_'), TextRampFirst, TextRampLast);
+}
+
+// An empty board as the backdrop of the end screens.
+void DrawOpenBoard() {
+  FillBoardOpen();
+  DrawBoard();
+}
+
+void WaitForAnyKey() { ReadKey(); }
+
+}  // namespace
+
+std::string EnterName(int16_t x, int16_t y, uint8_t maxLength) {
+  std::string name;
+  for (;;) {
+    DrawNameField(x, y, maxLength, name);
+    char key;
+    do key = ReadKey();
+    while (!IsNameKey(key));
+    if (key == KeyBackspace) {
+      if (!name.empty()) name.pop_back();
+    } else if (key != KeyReturn) {
+      name.push_back(key);
+    }
+    if (key == KeyReturn || name.size() >= maxLength) break;
+  }
+  DrawNameField(x, y, maxLength, name);
+  return name;
+}
+
+void ShowHighScores(uint16_t levels) {
+  ReadHighScores();
+  TargetVirtual();
+  ClearTarget();
+  DrawOpenBoard();
+  DrawHighScoreTable();
+  FadePalette(DarkPalette, GamePalette, FadeWorkPalette);
+  if (levels != 0) {
+    HighScoreRecord result{};
+    result.Levels = levels;
+    result.Time = TotalTime;
+    if (HighScoreBetter(result, HighScoreTable[HighScorePlaces - 1])) {
+      TargetDisplay();
+      DrawText(90, 165, "Name:", TextRampFirst, TextRampLast);
+      SetHighScoreName(result, EnterName(130, 165, HighScoreNameLength));
+      TargetVirtual();
+      HighScoreTable[HighScorePlaces] = result;
+      SortHighScores();
+      DrawHighScoreTable();
+      WriteHighScores();
+    }
+  }
+  WaitForAnyKey();
+  FadePalette(GamePalette, DarkPalette, FadeWorkPalette);
+}
+
+void ShowAllLevelsDone() {
+  ClearTarget();
+  DrawOpenBoard();
+  FillBox(20, 40, 300, 180, 0);
+  const Sprite& title = SpriteTable[0];
+  DrawSpriteTransparent(static_cast<int16_t>((319 - title.Width) / 2), 1, title);
+  DrawText(40, 60, " Oh WOW... you have completed", TextRampFirst, TextRampLast);
+  DrawText(40, 90, "       ALL the Levels  !!   ", TextRampFirst, TextRampLast);
+  DrawText(40, 110, "  That is most impressive  ", TextRampFirst, TextRampLast);
+  DrawText(40, 140, "        Well Done !!!!", TextRampFirst, TextRampLast);
+  ShowVirtualScreen(true);
+  FadePalette(DarkPalette, GamePalette, FadeWorkPalette);
+  WaitForAnyKey();
+  FadePalette(GamePalette, DarkPalette, FadeWorkPalette);
+}

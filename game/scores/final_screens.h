@@ -1,0 +1,16 @@
+// The screens at the end of a game: the high-score screen with its name entry, and the
+// congratulation screen after the last level.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The high-score screen for a game that completed `levels` levels in TotalTime seconds: shows
+// the table, takes the player's name when the result enters, sorts it in, shows and saves the
+// new table, then waits for a key. Expects the screen faded out and leaves it so.
+void ShowHighScores(uint16_t levels);
+// The congratulation screen after the last level, until a key is pressed.
+void ShowAllLevelsDone();
+// Edits a name of at most `maxLength` (1 to 255) characters at (x, y) in the drawing target:
+// letters, digits and the space are added, Backspace removes, Enter or the last free place
+// ends the entry.
+std::string EnterName(int16_t x, int16_t y, uint8_t maxLength);
