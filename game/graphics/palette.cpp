@@ -1,0 +1,79 @@
+#include "game/graphics/palette.h"
+
+#include <cstdint>
+#include <functional>
+
+#include "game/graphics/graphics.h"
+#include "machine/cpu.h"
+#include "machine/memory.h"
+#include "machine/ports.h"
+#include "runtime/heap.h"
+
+namespace {
+
+constexpr uint16_t DacWriteIndexPort = 0x3C8;
+constexpr uint16_t DacDataPort = 0x3C9;
+
+void LoadColourRegisters(const Palette& palette) {
+  WaitVerticalRetrace();
+  WritePort(DacWriteIndexPort, 0);
+  for (uint16_t i = 0; i < PaletteBytes; ++i) WritePort(DacDataPort, palette.bytes[i]);
+}
+
+bool InsideMemory(const void* pointer) {
+  const auto* byte = static_cast<const uint8_t*>(pointer);
+  std::less_equal<const uint8_t*> notAfter;
+  return notAfter(Memory, byte) && notAfter(byte + PaletteBytes, Memory + MemorySize);
+}
+
+void ReadColourRegisters(uint8_t* buffer) {
+  Registers registers;
+  registers.ax = 0x1017;
+  registers.bx = 0;
+  registers.cx = 256;
+  const FarPointer address = FarAddressOf(buffer);
+  registers.es = address.segment;
+  registers.dx = address.offset;
+  Intr(0x10, registers);
+}
+
+}  // namespace
+
+void SetPalette(const Palette& palette) { LoadColourRegisters(palette); }
+
+// The BIOS writes into the PC's memory: a palette that lives elsewhere is read through a
+// buffer on the heap, given back at once.
+void GetPalette(Palette& palette) {
+  if (InsideMemory(palette.bytes)) {
+    ReadColourRegisters(palette.bytes);
+    return;
+  }
+  uint8_t* buffer = GetMem(PaletteBytes);
+  ReadColourRegisters(buffer);
+  for (uint16_t i = 0; i < PaletteBytes; ++i) palette.bytes[i] = buffer[i];
+  FreeMem(buffer, PaletteBytes);
+}
+
+void BlackPalette(Palette& palette) {
+  for (uint16_t i = 0; i < PaletteBytes; ++i) palette.bytes[i] = 0;
+}
+
+void FadePalette(const Palette& from, const Palette& to, Palette& work) {
+  work = from;
+  uint16_t equal = 0;
+  while (equal != PaletteBytes) {
+    equal = 0;
+    for (uint16_t i = 0; i < PaletteBytes; ++i) {
+      const auto current = static_cast<int8_t>(work.bytes[i]);
+      const auto target = static_cast<int8_t>(to.bytes[i]);
+      if (current > target) {
+        --work.bytes[i];
+      } else if (current == target) {
+        ++equal;
+      } else {
+        ++work.bytes[i];
+      }
+    }
+    LoadColourRegisters(work);
+  }
+}
