@@ -26,3 +26,7 @@ bool Real48Parse(const std::string& text, Real48& value);
 // Exact conversions for tools and tests (the programs themselves never use double).
 double Real48ToDouble(Real48 value);
 Real48 Real48FromDouble(double value);
+// The number as a fixed-point text with exactly `decimals` (0 to 6) digits after the point,
+// rounded at the last one (upwards from half, on the exact stored value): a minus sign for a
+// negative number, the whole part without leading zeros. TimeText builds on it.
+std::string Real48FixedText(Real48 value, int decimals);
