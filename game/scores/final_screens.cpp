@@ -62,20 +62,18 @@ void ShowHighScores(uint16_t levels) {
   DrawOpenBoard();
   DrawHighScoreTable();
   FadePalette(DarkPalette, GamePalette, FadeWorkPalette);
-  if (levels != 0) {
-    HighScoreRecord result{};
+  if (HighScoreEnters(levels, TotalTime)) {
+    TargetDisplay();
+    DrawText(90, 165, "Name:", TextRampFirst, TextRampLast);
+    const std::string name = EnterName(130, 165, HighScoreNameLength);
+    TargetVirtual();
+    HighScoreRecord& result = HighScoreTable[HighScorePlaces];
+    SetHighScoreName(result, name);
     result.Levels = levels;
     result.Time = TotalTime;
-    if (HighScoreBetter(result, HighScoreTable[HighScorePlaces - 1])) {
-      TargetDisplay();
-      DrawText(90, 165, "Name:", TextRampFirst, TextRampLast);
-      SetHighScoreName(result, EnterName(130, 165, HighScoreNameLength));
-      TargetVirtual();
-      HighScoreTable[HighScorePlaces] = result;
-      SortHighScores();
-      DrawHighScoreTable();
-      WriteHighScores();
-    }
+    SortHighScores();
+    DrawHighScoreTable();
+    WriteHighScores();
   }
   WaitForAnyKey();
   FadePalette(GamePalette, DarkPalette, FadeWorkPalette);

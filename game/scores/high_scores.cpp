@@ -74,6 +74,14 @@ bool HighScoreBetter(const HighScoreRecord& a, const HighScoreRecord& b) {
   return Real48Compare(AverageTime(a), AverageTime(b)) < 0;
 }
 
+bool HighScoreEnters(uint16_t levels, Real48 time) {
+  if (levels == 0) return false;
+  HighScoreRecord result{};
+  result.Levels = levels;
+  result.Time = time;
+  return HighScoreBetter(result, HighScoreTable[HighScorePlaces - 1]);
+}
+
 void SortHighScores() {
   constexpr int places = HighScorePlaces + 1;
   for (int pass = 0; pass < places; ++pass) {

@@ -45,5 +45,8 @@ void DrawHighScoreTable();
 // True when `a` is the better result: more levels, or as many with a smaller average time per
 // level. A place with no levels has no average and ranks below every place with levels.
 bool HighScoreBetter(const HighScoreRecord& a, const HighScoreRecord& b);
+// True when a game that completed `levels` levels in `time` seconds enters the table: it is
+// better than place 10. A game with no levels never enters.
+bool HighScoreEnters(uint16_t levels, Real48 time);
 // Sorts places 1 to 11 by HighScoreBetter, stably: equal results keep their order.
 void SortHighScores();
