@@ -31,3 +31,6 @@ const char* NameOfKey(uint16_t key);
 constexpr uint16_t KeyLeftShift = 0x2A;
 constexpr uint16_t KeyControl = 0x1D;
 constexpr uint16_t KeyAlt = 0x38;
+
+// Every key event queued, as it is queued (PC_RECORD listens here).
+extern void (*KeyEventListener)(VirtualTime when, uint16_t key, bool down);

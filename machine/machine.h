@@ -18,3 +18,4 @@ void WaitForKeyboardInput();
 // machine runs the Ctrl-Break vector (23h), which the runtime points at an orderly Halt with
 // this exit code.
 void RequestBreak(int exitCode);
+int PendingBreakCode();

@@ -40,6 +40,10 @@ constexpr uint16_t BiosDataSegment = 0x0040;
 constexpr uint16_t BiosTickCountLow = 0x006C;   // 32-bit tick count at 0040:006C
 constexpr uint16_t BiosTickCountHigh = 0x006E;
 constexpr uint16_t BiosMidnightFlag = 0x0070;
+// The program's own data that devices must reach (voice data, status words): 0100:0000 up to
+// the heap, which begins at 1000:0000.
+constexpr uint16_t ProgramDataSegment = 0x0100;
+constexpr uint32_t ProgramDataSize = 0x10000 - 0x1000;
 constexpr uint16_t GraphicsSegment = 0xA000;    // mode 13h display memory
 constexpr uint16_t TextSegment = 0xB800;        // colour text memory
 constexpr uint16_t RomFontSegment = 0xF000;     // 8 x 8 font, codes 0 to 127

@@ -1,0 +1,15 @@
+// Captures of the screen: PNG pictures (mode 13h as 8-bit indexed with the DAC palette, text
+// mode rendered as RGB) and text captures (.txt and .attr).
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Writes an RGB or indexed PNG; false when the file cannot be written.
+bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int height);
+bool WritePngIndexed(const std::string& path, const uint8_t* pixels, int width, int height,
+                     const uint8_t palette[256][3]);
+// The screen as it is now, to path (mode 13h indexed, text mode RGB).
+bool SnapScreen(const std::string& path);
+// The text screen as name.txt (25 lines of 80 characters, UTF-8) and name.attr (25 lines of 80
+// attributes, two hex digits each).
+bool CaptureText(const std::string& pathWithoutExtension);

@@ -1,0 +1,9 @@
+// PC_RECORD: every key event of the run, written as a script that replays it exactly.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Starts recording; the script begins with the power-on time of day.
+void StartRecording(const std::string& path, uint32_t clockHundredths);
+// Writes the recording (at the end of the run).
+void FinishRecording();

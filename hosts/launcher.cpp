@@ -1,0 +1,108 @@
+// The program's real entry: reads the PC's setup, picks a host, powers the PC on and runs the
+// program on it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "hosts/common/record.h"
+#include "hosts/common/script.h"
+#include "hosts/hosts.h"
+#include "machine/events.h"
+#include "machine/machine.h"
+#include "machine/settings.h"
+#include "runtime/program.h"
+#include "runtime/system.h"
+
+namespace {
+HostInterface BaseHost;
+bool Scripted = false;
+
+VirtualTime ScriptedWaitForInput(VirtualTime now) {
+  VirtualTime next = ContinueScript(now);
+  if (next != UINT64_MAX) return next;
+  return BaseHost.WaitForInput ? BaseHost.WaitForInput(now) : UINT64_MAX;
+}
+
+void StopHost(int exitCode) {
+  FinishRecording();
+  if (BaseHost.Stop) BaseHost.Stop(exitCode);
+}
+
+void TimeoutDue(VirtualTime) { RequestBreak(124); }
+
+[[noreturn]] void SetupError(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::exit(125);
+}
+
+bool OpenChosenHost(HostInterface& host) {
+  const std::string& wanted = Settings.host;
+#ifdef HAVE_SDL_HOST
+  if (wanted == "sdl") return OpenSdlHost(host, ProgramName);
+  if (wanted.empty() && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) &&
+      OpenSdlHost(host, ProgramName))
+    return true;
+#else
+  if (wanted == "sdl") SetupError("PC_HOST: this build has no sdl host");
+#endif
+#ifdef HAVE_TERMINAL_HOST
+  if (wanted == "terminal" || (wanted.empty() && isatty(0) && isatty(1))) {
+    if (OpenTerminalHost(host)) {
+      Settings.video = VideoAdapter::TextOnly;
+      return true;
+    }
+    if (wanted == "terminal") SetupError("PC_HOST: the terminal host needs a terminal");
+  }
+#else
+  if (wanted == "terminal") SetupError("PC_HOST: this build has no terminal host");
+#endif
+  return OpenHeadlessHost(host);
+}
+
+void ReadScript(std::vector<ScriptCommand>& commands) {
+  std::ifstream file(Settings.script, std::ios::binary);
+  if (!file) SetupError("PC_SCRIPT: cannot read " + Settings.script);
+  std::stringstream source;
+  source << file.rdbuf();
+  std::string error;
+  if (!ParseScript(source.str(), commands, error)) SetupError("PC_SCRIPT: " + Settings.script + ": " + error);
+  if (!commands.empty() && commands.front().verb == ScriptVerb::Clock) {
+    Settings.clockSet = true;
+    Settings.clockHundredths = static_cast<uint32_t>(commands.front().length);
+  }
+}
+
+void FixClock() {
+  if (Settings.clockSet) return;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  Settings.clockSet = true;
+  Settings.clockHundredths = static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReadSettings();
+  std::vector<ScriptCommand> commands;
+  Scripted = !Settings.script.empty();
+  if (Scripted) ReadScript(commands);
+  FixClock();
+  HostInterface host;
+  if (!OpenChosenHost(host)) SetupError("PC_HOST: no host can run here");
+  const bool headless = std::string(host.name) == "headless";
+  BaseHost = host;
+  host.WaitForInput = ScriptedWaitForInput;
+  host.Stop = StopHost;
+  PowerOn(host);
+  if (!Settings.record.empty()) StartRecording(Settings.record, Settings.clockHundredths);
+  if (Scripted) StartScript(commands, Settings.capture);
+  if (headless) ScheduleEvent(static_cast<VirtualTime>(Settings.timeout * 1e9), TimeoutDue);
+  SetCommandLine(argc, argv);
+  ProgramMain();
+  Halt(0);
+}

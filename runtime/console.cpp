@@ -1,0 +1,196 @@
+#include "runtime/console.h"
+
+#include "machine/clock.h"
+#include "machine/cpu.h"
+#include "machine/dos.h"
+#include "machine/memory.h"
+#include "machine/ports.h"
+#include "machine/vga.h"
+
+uint8_t TextAttr = 0x07;
+
+namespace {
+int WindowLeft = 0, WindowTop = 0, WindowRight = 79, WindowBottom = 24;  // 0-based, inclusive
+uint8_t PendingScanCode = 0;  // second half of an extended key for ReadKey
+
+int ScreenColumns() { return Vga.mode == 0x13 ? 40 : 80; }
+
+void SetCursor(int column, int row) {
+  Registers r;
+  r.ax = 0x0200;
+  r.dx = MakeWord(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+  Intr(0x10, r);
+}
+
+void ScrollWindowUp() {
+  ChargeCost(CostItem::ConsoleScroll);
+  Registers r;
+  r.ax = 0x0601;
+  r.bx = MakeWord(TextAttr, 0);
+  r.cx = MakeWord(static_cast<uint8_t>(WindowTop), static_cast<uint8_t>(WindowLeft));
+  r.dx = MakeWord(static_cast<uint8_t>(WindowBottom), static_cast<uint8_t>(WindowRight));
+  Intr(0x10, r);
+}
+
+void PutCell(int column, int row, char character) {
+  if (Vga.mode == 0x13) {
+    Registers r;
+    r.ax = MakeWord(0x0E, static_cast<uint8_t>(character));
+    r.bx = TextAttr & 15;
+    Intr(0x10, r);
+    return;
+  }
+  uint8_t* cell = RealPointer(TextSegment, static_cast<uint16_t>((row * 80 + column) * 2));
+  cell[0] = static_cast<uint8_t>(character);
+  cell[1] = TextAttr;
+}
+
+// One character at the cursor, with the window's wrap and scroll.
+void WriteCharacter(char character) {
+  ChargeCost(CostItem::ConsoleCharacter);
+  int column = Vga.cursorColumn, row = Vga.cursorRow;
+  switch (character) {
+    case '\r':
+      column = WindowLeft;
+      break;
+    case '\n':
+      ++row;
+      break;
+    case '\b':
+      if (column > WindowLeft) --column;
+      break;
+    case 7:
+      return;
+    default:
+      if (Vga.mode == 0x13) SetCursor(column, row);
+      PutCell(column, row, character);
+      if (++column > WindowRight) {
+        column = WindowLeft;
+        ++row;
+      }
+      break;
+  }
+  if (row > WindowBottom) {
+    row = WindowBottom;
+    ScrollWindowUp();
+  }
+  SetCursor(column, row);
+}
+}  // namespace
+
+void TextColor(uint8_t colour) { TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | (colour & 0x8F)); }
+void TextBackground(uint8_t colour) {
+  TextAttr = static_cast<uint8_t>((TextAttr & 0x8F) | ((colour & 7) << 4));
+}
+
+void Window(int left, int top, int right, int bottom) {
+  const int columns = ScreenColumns();
+  if (left < 1 || top < 1 || right > columns || bottom > 25 || left > right || top > bottom) return;
+  WindowLeft = left - 1;
+  WindowTop = top - 1;
+  WindowRight = right - 1;
+  WindowBottom = bottom - 1;
+  SetCursor(WindowLeft, WindowTop);
+}
+
+void WindowBounds(int& left, int& top, int& right, int& bottom) {
+  left = WindowLeft + 1;
+  top = WindowTop + 1;
+  right = WindowRight + 1;
+  bottom = WindowBottom + 1;
+}
+
+void ClrScr() {
+  Registers r;
+  r.ax = 0x0600;
+  r.bx = MakeWord(TextAttr, 0);
+  r.cx = MakeWord(static_cast<uint8_t>(WindowTop), static_cast<uint8_t>(WindowLeft));
+  r.dx = MakeWord(static_cast<uint8_t>(WindowBottom), static_cast<uint8_t>(WindowRight));
+  if (Vga.mode == 0x13) {
+    uint8_t* screen = RealPointer(GraphicsSegment, 0);
+    for (int y = WindowTop * 8; y < (WindowBottom + 1) * 8; ++y)
+      for (int x = WindowLeft * 8; x < (WindowRight + 1) * 8; ++x) screen[y * 320 + x] = 0;
+    ChargeCost(CostItem::VideoService);
+  } else {
+    Intr(0x10, r);
+  }
+  SetCursor(WindowLeft, WindowTop);
+}
+
+void ClrEol() {
+  for (int column = Vga.cursorColumn; column <= WindowRight; ++column) {
+    if (Vga.mode == 0x13) break;
+    PutCell(column, Vga.cursorRow, ' ');
+  }
+  ChargeCost(CostItem::ConsoleCharacter);
+}
+
+void GotoXY(int column, int row) {
+  int x = WindowLeft + column - 1, y = WindowTop + row - 1;
+  if (column < 1 || row < 1 || x > WindowRight || y > WindowBottom) return;
+  SetCursor(x, y);
+}
+
+int WhereX() { return Vga.cursorColumn - WindowLeft + 1; }
+int WhereY() { return Vga.cursorRow - WindowTop + 1; }
+
+void ConsoleWrite(const std::string& text) {
+  for (char character : text) WriteCharacter(character);
+}
+
+void ConsoleWriteLn(const std::string& text) {
+  ConsoleWrite(text);
+  ConsoleWrite("\r\n");
+}
+
+void WriteText(const std::string& text) {
+  ConsoleWrite(text);
+  DosWriteStandardOutput(text.data(), text.size());
+}
+
+void WriteLine(const std::string& text) {
+  ConsoleWriteLn(text);
+  const std::string line = text + "\n";
+  DosWriteStandardOutput(line.data(), line.size());
+}
+
+bool KeyPressed() {
+  if (PendingScanCode) return true;
+  Registers r;
+  r.ax = 0x0100;
+  Intr(0x16, r);
+  return !r.zero;
+}
+
+char ReadKey() {
+  if (PendingScanCode) {
+    char code = static_cast<char>(PendingScanCode);
+    PendingScanCode = 0;
+    return code;
+  }
+  Registers r;
+  r.ax = 0x0000;
+  Intr(0x16, r);
+  if (LowByte(r.ax) == 0) PendingScanCode = HighByte(r.ax);
+  return static_cast<char>(LowByte(r.ax));
+}
+
+void Sound(uint16_t hertz) {
+  if (hertz < 19) hertz = 19;
+  const uint32_t divisor = 1193182u / hertz;
+  WritePort(0x43, 0xB6);
+  WritePort(0x42, static_cast<uint8_t>(divisor));
+  WritePort(0x42, static_cast<uint8_t>(divisor >> 8));
+  WritePort(0x61, ReadPort(0x61) | 3);
+}
+
+void NoSound() { WritePort(0x61, ReadPort(0x61) & ~3); }
+
+void Delay(uint16_t milliseconds) { PassTime(static_cast<VirtualTime>(milliseconds) * Milliseconds); }
+
+void ResetConsole() {
+  WindowLeft = WindowTop = 0;
+  WindowRight = ScreenColumns() - 1;
+  WindowBottom = 24;
+  PendingScanCode = 0;
+}

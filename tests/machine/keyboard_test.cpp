@@ -1,0 +1,134 @@
+// A key's road: host event, keyboard bytes at port 60h, IRQ 1 through vector 9, the BIOS
+// handler, the buffer, and int 16h.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "machine/bios.h"
+#include "machine/clock.h"
+#include "machine/cpu.h"
+#include "machine/keyboard.h"
+#include "machine/ports.h"
+#include "tests/support/test_support.h"
+
+namespace {
+std::vector<uint8_t> SeenBytes;
+FarPointer BiosKeyboard;
+void WatchingHandler(Registers& r) {
+  SeenBytes.push_back(ReadPort(0x60));
+  CallFar(BiosKeyboard, r);
+}
+
+void StartWatching() {
+  StartTestMachine();
+  SeenBytes.clear();
+  BiosKeyboard = GetInterruptVector(9);
+  SetInterruptVector(9, NativeAddress(WatchingHandler));
+}
+
+std::vector<uint16_t> DrainBuffer() {
+  std::vector<uint16_t> words;
+  for (;;) {
+    Registers r;
+    r.ax = 0x0100;
+    Intr(0x16, r);
+    if (r.zero) return words;
+    r.ax = 0x0000;
+    Intr(0x16, r);
+    words.push_back(r.ax);
+  }
+}
+
+void Press(uint16_t key, VirtualTime at, VirtualTime length = 50 * Milliseconds) {
+  QueueKeyEvent(at, key, true);
+  QueueKeyEvent(at + length, key, false);
+}
+}  // namespace
+
+TEST(KeyboardRoad, BytesAndBufferWords) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;  // pressed one after another; KeyLeftShift held around them
+    bool shifted;
+    std::vector<uint8_t> bytes;
+    std::vector<uint16_t> words;
+  };
+  const std::vector<Case> cases = {
+      {"plain letter", {0x1E}, false, {0x1E, 0x9E}, {0x1E61}},
+      {"shifted letter", {0x1E}, true, {0x2A, 0x1E, 0x9E, 0xAA}, {0x1E41}},
+      {"Enter", {0x1C}, false, {0x1C, 0x9C}, {0x1C0D}},
+      {"grey arrow with E0", {KeyExtended | 0x4D}, false, {0xE0, 0x4D, 0xE0, 0xCD}, {0x4D00}},
+      {"function key", {0x3B}, false, {0x3B, 0xBB}, {0x3B00}},
+      {"digit then punctuation", {0x02, 0x33}, false, {0x02, 0x82, 0x33, 0xB3}, {0x0231, 0x332C}},
+  };
+  for (const Case& c : cases) {
+    StartWatching();
+    VirtualTime t = 10 * Milliseconds;
+    if (c.shifted) QueueKeyEvent(t, KeyLeftShift, true);
+    for (uint16_t key : c.keys) {
+      Press(key, t + Milliseconds);
+      t += 100 * Milliseconds;
+    }
+    if (c.shifted) QueueKeyEvent(t, KeyLeftShift, false);
+    PassTime(t + 100 * Milliseconds);
+    EXPECT_EQ(SeenBytes, c.bytes) << c.what;
+    EXPECT_EQ(DrainBuffer(), c.words) << c.what;
+    EXPECT_EQ(KeyboardAcknowledgeCount(), c.bytes.size()) << c.what << ": one acknowledge a byte";
+  }
+}
+
+TEST(KeyboardRoad, ExtendedKeyReadsAsZeroThenScanCodeThroughTheConsole) {
+  StartWatching();
+  Press(KeyExtended | 0x48, Milliseconds);
+  PassTime(100 * Milliseconds);
+  Registers r;
+  r.ax = 0;
+  Intr(0x16, r);
+  EXPECT_EQ(LowByte(r.ax), 0);
+  EXPECT_EQ(HighByte(r.ax), 0x48);
+}
+
+TEST(KeyboardRoad, FullBufferDropsFurtherKeys) {
+  StartWatching();
+  for (int i = 0; i < 20; ++i) Press(0x1E, (i + 1) * 100 * Milliseconds);
+  PassTime(3 * Seconds);
+  EXPECT_EQ(DrainBuffer().size(), 15u);  // 16 slots, one always free
+}
+
+TEST(KeyboardRoad, HeldKeyRepeatsAfterHalfASecondThenTenTimesASecond) {
+  StartWatching();
+  Press(0x1E, 0, 1000 * Milliseconds);  // held for one second
+  PassTime(2 * Seconds);
+  // The press, then repeats at 500, 600, 700, 800, 900 ms, then the release.
+  std::vector<uint8_t> expected = {0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x9E};
+  EXPECT_EQ(SeenBytes, expected);
+  EXPECT_EQ(DrainBuffer().size(), 6u);
+}
+
+TEST(KeyboardRoad, BlockingReadAdvancesTimeToTheKey) {
+  StartWatching();
+  Press(0x1E, 2 * Seconds);
+  Registers r;
+  r.ax = 0;
+  Intr(0x16, r);
+  EXPECT_EQ(r.ax, 0x1E61);
+  EXPECT_GE(MachineTime(), 2 * Seconds);
+  EXPECT_LT(MachineTime(), 2 * Seconds + 60 * Milliseconds);
+}
+
+TEST(KeyNames, ScriptNamesAndCharacters) {
+  EXPECT_EQ(KeyByName("Enter"), 0x1C);
+  EXPECT_EQ(KeyByName("Right"), KeyExtended | 0x4D);
+  EXPECT_EQ(KeyByName("A"), 0x1E);
+  EXPECT_EQ(KeyByName("F12"), 0x58);
+  EXPECT_EQ(KeyByName(","), 0x33);
+  EXPECT_EQ(KeyByName("Nope"), 0);
+  uint16_t key;
+  bool shifted;
+  ASSERT_TRUE(KeyForCharacter('a', key, shifted));
+  EXPECT_EQ(key, 0x1E);
+  EXPECT_FALSE(shifted);
+  ASSERT_TRUE(KeyForCharacter('?', key, shifted));
+  EXPECT_EQ(key, 0x35);
+  EXPECT_TRUE(shifted);
+}
