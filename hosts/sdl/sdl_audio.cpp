@@ -1,0 +1,71 @@
+// The SDL host's sound: one audio device at its own rate, fed from the machine's mixer through
+// SDL's queue with about 20 ms of sound waiting.
+#include <vector>
+
+#include "hosts/sdl/sdl_host.h"
+
+namespace {
+
+constexpr int WantedRate = 48000;
+constexpr uint32_t DrainLimitMilliseconds = 250;
+
+SDL_AudioDeviceID AudioDevice = 0;
+uint32_t AudioRate = 0;
+std::vector<int16_t> AudioSilence;
+
+void QueueAudioSamples(const int16_t* samples, size_t count) {
+  if (AudioDevice == 0 || count == 0) return;
+  size_t cushion = AudioRate / 50;  // 20 ms
+  size_t queued = SDL_GetQueuedAudioSize(AudioDevice) / sizeof(int16_t);
+  if (queued == 0) {
+    // At the start and after the device ran dry, rebuild the cushion first.
+    SDL_QueueAudio(AudioDevice, AudioSilence.data(), cushion * sizeof(int16_t));
+    queued = cushion;
+  }
+  // The device's clock and the wall clock drift apart slowly: never let more than three
+  // cushions pile up, so the delay stays short.
+  size_t room = 3 * cushion > queued ? 3 * cushion - queued : 0;
+  size_t taken = count < room ? count : room;
+  if (taken > 0) SDL_QueueAudio(AudioDevice, samples, taken * sizeof(int16_t));
+  SdlCounters.audioSamplesQueued += taken;
+  SdlCounters.audioSamplesDropped += count - taken;
+}
+
+}  // namespace
+
+bool OpenSdlAudio(HostInterface& host) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec wanted{};
+  wanted.freq = WantedRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  SDL_AudioSpec obtained{};
+  AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (AudioDevice == 0 || obtained.freq <= 0) {
+    if (AudioDevice != 0) SDL_CloseAudioDevice(AudioDevice);
+    AudioDevice = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  AudioRate = static_cast<uint32_t>(obtained.freq);
+  AudioSilence.assign(AudioRate / 50, 0);
+  host.audioRate = AudioRate;
+  host.AudioSamples = QueueAudioSamples;
+  SDL_PauseAudioDevice(AudioDevice, 0);
+  return true;
+}
+
+void CloseSdlAudio() {
+  if (AudioDevice == 0) return;
+  // Let the last sound finish playing (a short effect at the end of the program).
+  uint32_t waited = 0;
+  while (SDL_GetQueuedAudioSize(AudioDevice) > 0 && waited < DrainLimitMilliseconds) {
+    SDL_Delay(5);
+    waited += 5;
+  }
+  SDL_CloseAudioDevice(AudioDevice);
+  AudioDevice = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}

@@ -1,0 +1,41 @@
+// The SDL host's parts that stand on their own: key translation, picture placement, the
+// screenshot writer and what the host counts (for the benchmark and the tests).
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "machine/host.h"
+
+// The set-1 key (KeyExtended for the grey keys) that a host key sends, 0 for none. A typing
+// key whose character a PC key types without Shift sends that key, so letters and most
+// punctuation follow the host's layout; every other key goes by its position (US layout).
+uint16_t SdlKeyToScanCode(SDL_Scancode scancode, SDL_Keycode keycode);
+
+// The size a picture of sourceWidth x sourceHeight pixels is shown at before scaling:
+// 4:3 by default, or its own pixel grid with square pixels.
+void SdlShownSize(int sourceWidth, int sourceHeight, bool squarePixels, int& width, int& height);
+
+// Where the picture goes in an output of outputWidth x outputHeight: as large as fits with
+// its aspect kept, centred (the rest stays black). With integer scaling, the largest whole
+// multiple of the shown size that fits (fitting freely when not even one does).
+SDL_Rect SdlPictureRect(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
+                        bool squarePixels, bool integerScale);
+
+// The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
+std::string FreeScreenshotName(const std::string& stem);
+
+// The audio device: sets the host's rate and sample sink; false when no sound can be played.
+bool OpenSdlAudio(HostInterface& host);
+void CloseSdlAudio();
+
+struct SdlHostCounters {
+  uint64_t framesOffered = 0;    // FrameReady calls
+  uint64_t framesPresented = 0;  // pictures put on the screen
+  uint64_t windowOpenedAt = 0;   // steady-clock nanoseconds, 0 while no window is open
+  uint64_t firstPresentAt = 0;   // steady-clock nanoseconds of the first picture shown
+  uint64_t audioSamplesQueued = 0;
+  uint64_t audioSamplesDropped = 0;
+};
+extern SdlHostCounters SdlCounters;

@@ -1,0 +1,27 @@
+# The SDL host's tests, when it is built: its parts in the hosts test program, and a small
+# program run in a window on a virtual display (skipped without Xvfb).
+if(NOT TARGET zhost_sdl)
+  return()
+endif()
+
+if(TARGET test_hosts)
+  target_link_libraries(test_hosts PRIVATE zhost_sdl)
+  target_compile_definitions(test_hosts PRIVATE HAVE_SDL_HOST=1)
+endif()
+
+add_executable(sdl_demo ${CMAKE_CURRENT_LIST_DIR}/sdl_demo/sdl_demo_main.cpp)
+target_link_libraries(sdl_demo PRIVATE zlauncher zruntime zmachine)
+set_target_properties(sdl_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+add_test(NAME sdl_window_demo
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_window_test.sh $<TARGET_FILE:sdl_demo> SdlDemo
+          ${CMAKE_CURRENT_LIST_DIR}/sdl_demo/sdl_demo.script - text picture)
+set_tests_properties(sdl_window_demo PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# The game's title screen in the window.
+if(TARGET Zanbrel)
+  add_test(NAME sdl_window_game
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_window_test.sh $<TARGET_FILE:Zanbrel> Zanbrel
+            ${CMAKE_CURRENT_LIST_DIR}/sdl_game_title.script ${ZANBREL_GAME_DIR} title)
+  set_tests_properties(sdl_window_game PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+endif()

@@ -1,0 +1,70 @@
+#!/bin/sh
+# Runs a program in the SDL host on a virtual X display with a script, then checks that it
+# ends with exit status 0, that its window (titled after the program) showed a picture, and
+# that the script's snaps are the same as those of the headless host.
+# Usage: sdl_window_test.sh PROGRAM TITLE SCRIPT DATA_FOLDER|- SNAP...
+# Exit status 77 (skipped) when there is no Xvfb or ImageMagick to check with.
+set -u
+program=$1 title=$2 script=$3 data=$4
+shift 4
+for tool in Xvfb import identify xwininfo; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A display of our own, on the first free number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+mkdir "$work/sdl" "$work/headless"
+if [ "$data" != "-" ]; then
+  cp -R "$data"/. "$work/sdl/" && cp -R "$data"/. "$work/headless/" || fail "cannot copy $data"
+fi
+cp "$script" "$work/script"
+last_snap=
+for snap in "$@"; do last_snap=$snap; done
+
+# The window: real time, so the screenshot is taken while the last snap's picture is shown.
+(cd "$work/sdl" && PC_HOST=sdl PC_SCRIPT="$work/script" SDL_AUDIODRIVER=dummy \
+   exec timeout 60 "$program" >"$work/sdl.out" 2>&1) &
+program_pid=$!
+for _ in $(seq 300); do
+  [ -s "$work/sdl/$last_snap.png" ] && break
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/sdl/$last_snap.png" ] || { cat "$work/sdl.out"; fail "no snap $last_snap.png from the window run"; }
+sleep 0.5
+xwininfo -root -tree >"$work/windows.txt" 2>&1
+import -window root "$work/screen.png" || fail "no screenshot of the display"
+wait "$program_pid"
+status=$?
+program_pid=
+cat "$work/sdl.out"
+[ "$status" -eq 0 ] || fail "the program ended with status $status in the window"
+grep -q "\"$title\"" "$work/windows.txt" || { cat "$work/windows.txt"; fail "no window titled $title"; }
+brightest=$(identify -format "%[fx:maxima]" "$work/screen.png")
+echo "brightest value on the display: $brightest"
+[ "$brightest" != "0" ] || fail "the display stayed black"
+
+# The same script headless gives the same snaps.
+(cd "$work/headless" && PC_HOST=headless PC_SCRIPT="$work/script" timeout 60 "$program" \
+   >"$work/headless.out" 2>&1) || { cat "$work/headless.out"; fail "the headless run failed"; }
+for snap in "$@"; do
+  cmp "$work/sdl/$snap.png" "$work/headless/$snap.png" || fail "snap $snap differs from the headless host"
+done
+echo "PASS"
