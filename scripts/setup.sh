@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when any are missing.
+set -euo pipefail
+# The build; the tests; captures, screenshots and the font generator; the window host; the
+# console fonts the PC's fonts are made from; a virtual display for the window host's test.
+packages=(
+  cmake make g++ pkg-config
+  libgtest-dev libgmock-dev
+  libpng-dev zlib1g-dev
+  libsdl2-dev
+  console-setup-linux
+  xvfb x11-apps
+)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing missing packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
