@@ -22,50 +22,33 @@ void DrawSideTriangle(int height, bool pointsLeft, uint8_t* rows) {
   }
 }
 
-void DrawPattern(int height, uint8_t even, uint8_t odd, uint8_t* rows) {
-  for (int row = 0; row < height; ++row) rows[row] = (row % 2 == 0) ? even : odd;
-}
+// Glyphs whose rows alternate between two patterns: blanks, shades, full and side half blocks.
+struct PatternGlyph {
+  int code;
+  uint8_t even, odd;
+};
+const PatternGlyph PatternGlyphs[] = {
+    {0x00, 0x00, 0x00}, {0x20, 0x00, 0x00}, {0xFF, 0x00, 0x00}, {0xB0, 0x11, 0x44}, {0xB1, 0x55, 0xAA},
+    {0xB2, 0xDD, 0x77}, {0xDB, 0xFF, 0xFF}, {0xDD, 0xF0, 0xF0}, {0xDE, 0x0F, 0x0F},
+};
 
 }  // namespace
 
 bool DrawGlyph(int code, int height, uint8_t* rows) {
-  int half = height / 2;
-  switch (code) {
-    case 0x00:
-    case 0x20:
-    case 0xFF:
-      DrawPattern(height, 0x00, 0x00, rows);
-      return true;
-    case 0x10:
-    case 0x11:
-      DrawSideTriangle(height, code == 0x11, rows);
-      return true;
-    case 0xB0:
-      DrawPattern(height, 0x11, 0x44, rows);
-      return true;
-    case 0xB1:
-      DrawPattern(height, 0x55, 0xAA, rows);
-      return true;
-    case 0xB2:
-      DrawPattern(height, 0xDD, 0x77, rows);
-      return true;
-    case 0xDB:
-      DrawPattern(height, 0xFF, 0xFF, rows);
-      return true;
-    case 0xDC:
-      for (int row = 0; row < height; ++row) rows[row] = row >= half ? 0xFF : 0x00;
-      return true;
-    case 0xDD:
-      DrawPattern(height, 0xF0, 0xF0, rows);
-      return true;
-    case 0xDE:
-      DrawPattern(height, 0x0F, 0x0F, rows);
-      return true;
-    case 0xDF:
-      // The PC's upper half of 16 rows is seven rows high.
-      for (int row = 0; row < height; ++row) rows[row] = row < (height == 16 ? 7 : half) ? 0xFF : 0x00;
-      return true;
-    default:
-      return false;
+  for (const PatternGlyph& glyph : PatternGlyphs) {
+    if (glyph.code != code) continue;
+    for (int row = 0; row < height; ++row) rows[row] = (row % 2 == 0) ? glyph.even : glyph.odd;
+    return true;
   }
+  if (code == 0x10 || code == 0x11) {
+    DrawSideTriangle(height, code == 0x11, rows);
+    return true;
+  }
+  if (code == 0xDC || code == 0xDF) {
+    // The lower half starts at the middle row; the PC's upper half of 16 rows is seven rows high.
+    int split = height == 16 && code == 0xDF ? 7 : height / 2;
+    for (int row = 0; row < height; ++row) rows[row] = (row < split) == (code == 0xDF) ? 0xFF : 0x00;
+    return true;
+  }
+  return false;
 }
