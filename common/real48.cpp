@@ -6,6 +6,7 @@
 #include "common/real48.h"
 
 #include <cmath>
+#include <utility>
 
 // Multiplication that also tells when the product is beyond the format.
 static Real48 MultiplyReal48(Real48 a, Real48 b, bool* outOfRange);
@@ -342,6 +343,7 @@ Real48 Real48FromDouble(double value) {
 
 std::string Real48FixedText(Real48 value, int decimals) {
   Real48Parts parts = UnpackReal48(value);
+  decimals = decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals);
   uint64_t scaleFactor = 1;
   for (int i = 0; i < decimals; ++i) scaleFactor *= 10;
   // |value| * 10^decimals = mantissa * scaleFactor * 2^power, rounded half up at the last
