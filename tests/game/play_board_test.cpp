@@ -1,0 +1,184 @@
+// Level files, the board's cell count, the bonus cell and the drawing of cells.
+#include <cstring>
+#include <string>
+
+#include "game/graphics/graphics.h"
+#include "game/graphics/sprites.h"
+#include "game/play/board.h"
+#include "game/play/player.h"
+#include "game/play/rendering.h"
+#include "play_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// A level file whose byte i is i mod 3 (so the values 0, 1 and 2), `size` bytes long.
+std::string LevelBytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 3);
+  return bytes;
+}
+
+using PlayLevelFileTest = PlayTest;
+
+TEST_F(PlayLevelFileTest, NamesHaveFourDigitsAndEndAtLastLevel) {
+  LastLevel = 200;
+  EXPECT_EQ(LevelFileName(1), "Zanb0001.Rel");
+  EXPECT_EQ(LevelFileName(7), "Zanb0007.Rel");
+  EXPECT_EQ(LevelFileName(123), "Zanb0123.Rel");
+  EXPECT_EQ(LevelFileName(200), "Zanb0200.Rel");
+  EXPECT_EQ(LevelFileName(201), "");
+  LastLevel = 3;
+  EXPECT_EQ(LevelFileName(3), "Zanb0003.Rel");
+  EXPECT_EQ(LevelFileName(4), "");
+}
+
+TEST_F(PlayLevelFileTest, CountsConsecutiveFilesFromLevelOne) {
+  EnterTempFolder();
+  for (const char* name : {"Zanb0001.Rel", "ZANB0002.REL", "Zanb0003.Rel", "Zanb0005.Rel"})
+    WriteFileBytes(folder + "/" + name, LevelBytes(510));
+  CountLevels();
+  EXPECT_EQ(LastLevel, 3);
+}
+
+TEST_F(PlayLevelFileTest, CountsNoLevelsWithoutTheFirstFile) {
+  EnterTempFolder();
+  WriteFileBytes(folder + "/Zanb0002.Rel", LevelBytes(510));
+  CountLevels();
+  EXPECT_EQ(LastLevel, 0);
+}
+
+TEST_F(PlayLevelFileTest, CountsAtMost254Levels) {
+  EnterTempFolder();
+  for (int level = 1; level <= 255; ++level) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Zanb%04d.Rel", level);
+    WriteFileBytes(folder + "/" + name, "");
+  }
+  CountLevels();
+  EXPECT_EQ(LastLevel, 254);
+}
+
+TEST_F(PlayLevelFileTest, LoadsColumnAfterColumnAndCountsMarkedCells) {
+  EnterTempFolder();
+  for (size_t size : {510u, 511u, 600u}) {
+    WriteFileBytes(folder + "/Zanb0001.Rel", LevelBytes(size));
+    LoadLevel("Zanb0001.Rel");
+    EXPECT_EQ(BoardCell(1, 1), 0) << size;
+    EXPECT_EQ(BoardCell(1, 17), 16 % 3) << "offset 16 is column 1, row 17";
+    EXPECT_EQ(BoardCell(2, 1), 17 % 3) << "offset 17 is column 2, row 1";
+    EXPECT_EQ(BoardCell(30, 1), 493 % 3);
+    EXPECT_EQ(BoardCell(30, 17), 509 % 3);
+    EXPECT_EQ(CellsToClear, 170) << "every third of the 510 bytes is a 2";
+  }
+}
+
+TEST_F(PlayLevelFileTest, LevelWithoutMarkedCellsHasNothingToClear) {
+  EnterTempFolder();
+  WriteFileBytes(folder + "/Zanb0001.Rel", std::string(510, '\1'));
+  CellsToClear = 9;
+  LoadLevel("Zanb0001.Rel");
+  EXPECT_EQ(CellsToClear, 0);
+}
+
+TEST_F(PlayLevelFileTest, ShortFileStopsWithRunTimeError) {
+  EnterTempFolder();
+  WriteFileBytes(folder + "/Zanb0001.Rel", LevelBytes(509));
+  EXPECT_EXIT(LoadLevel("Zanb0001.Rel"), ::testing::ExitedWithCode(100), "");
+}
+
+TEST_F(PlayLevelFileTest, MissingFileStopsWithRunTimeError) {
+  EnterTempFolder();
+  EXPECT_EXIT(LoadLevel("Zanb0001.Rel"), ::testing::ExitedWithCode(2), "");
+}
+
+using PlayBonusCellTest = PlayTest;
+
+// A board whose only open cell is (5, 9) with the given value.
+void SingleOpenCell(uint8_t value) {
+  std::memset(Board, CellBlocked, sizeof Board);
+  BoardCell(5, 9) = value;
+}
+
+TEST_F(PlayBonusCellTest, CountsAsACellToClearUnlessItReplacesAMarkedOne) {
+  const struct {
+    uint8_t value;
+    int16_t countAfter;  // starting from 1
+  } cases[] = {{CellCleared, 2}, {CellMarked, 1}};
+  for (const auto& c : cases) {
+    SingleOpenCell(c.value);
+    CellsToClear = 1;
+    PlaceBonusCell();
+    EXPECT_EQ(BoardCell(5, 9), CellBonus) << int(c.value);
+    EXPECT_EQ(CellsToClear, c.countAfter) << int(c.value);
+  }
+}
+
+TEST_F(PlayBonusCellTest, BoardWithoutOpenCellGetsNone) {
+  std::memset(Board, CellBlocked, sizeof Board);
+  CellsToClear = 0;
+  PlaceBonusCell();
+  for (int c = 1; c <= BoardColumns; ++c)
+    for (int r = 1; r <= BoardRows; ++r) ASSERT_EQ(BoardCell(c, r), CellBlocked);
+  EXPECT_EQ(CellsToClear, 0);
+}
+
+using PlayBoardDrawingTest = PlayTest;
+
+TEST_F(PlayBoardDrawingTest, CellsDrawByTheirValue) {
+  struct Case {
+    uint8_t value;
+    uint8_t corner;  // pixel (0, 0) of the cell
+    uint8_t inside;  // pixel (5, 5)
+  };
+  // The floor tile is opaque (its corner 0 is written), the marks are transparent over it.
+  const Case cases[] = {{CellBlocked, 0, 0},
+                        {CellCleared, 0, SpriteColour(1)},
+                        {CellMarked, 0, SpriteColour(10)},
+                        {CellBonus, 0, SpriteColour(18)},
+                        {7, 0, SpriteColour(1)}};
+  for (const Case& c : cases) {
+    std::memset(VirtualScreen, 55, 64000);
+    BoardCell(30, 17) = c.value;
+    DrawCell(30, 17);
+    EXPECT_EQ(VirtualPixel(300, 180), c.corner) << int(c.value);
+    EXPECT_EQ(VirtualPixel(305, 185), c.inside) << int(c.value);
+    EXPECT_EQ(VirtualPixel(309, 189), c.inside) << int(c.value);
+    EXPECT_EQ(VirtualPixel(310, 190), 55) << "nothing beyond the cell";
+    EXPECT_EQ(VirtualPixel(299, 179), 55) << "nothing before the cell";
+  }
+}
+
+TEST_F(PlayBoardDrawingTest, BoardCoversTenToThreeHundredNineAndTwentyToOneEightyNine) {
+  std::memset(VirtualScreen, 55, 64000);
+  FillBoardOpen();
+  DrawBoard();
+  for (int x = 0; x < 320; ++x)
+    for (int y = 0; y < 200; ++y) {
+      const bool onBoard = x >= 10 && x <= 309 && y >= 20 && y <= 189;
+      const bool corner = (x - 10) % 10 == 0 && (y - 20) % 10 == 0;
+      const uint8_t expected = !onBoard ? 55 : corner ? 0 : SpriteColour(1);
+      ASSERT_EQ(VirtualPixel(x, y), expected) << x << "," << y;
+    }
+}
+
+TEST_F(PlayBoardDrawingTest, ClearedBackgroundsRestoreColourZero) {
+  for (int n = 1; n < SpriteCount; ++n) std::memset(SpriteTable[n].SaveBuffer, 77, 100);
+  ClearSpriteBackgrounds();
+  for (int n = 1; n < SpriteCount; ++n) {
+    std::memset(VirtualScreen, 55, 64000);
+    RestoreBehind(100, 100, SpriteTable[n]);
+    EXPECT_EQ(VirtualPixel(100, 100), 0) << n;
+    EXPECT_EQ(VirtualPixel(109, 109), 0) << n;
+  }
+}
+
+TEST_F(PlayBoardDrawingTest, RestoringWithSpriteSixRemovesAnyMarkerPicture) {
+  std::memset(VirtualScreen, 55, 64000);
+  DrawSprite(100, 100, SpriteTable[9]);
+  EXPECT_EQ(VirtualPixel(105, 105), SpriteColour(9));
+  RestoreBehind(100, 100, SpriteTable[6]);
+  EXPECT_EQ(VirtualPixel(105, 105), 55);
+}
+
+}  // namespace
