@@ -79,3 +79,9 @@ uint8_t PlayTest::VirtualPixel(int x, int y) { return VirtualScreen[y * 320 + x]
 void PlayTest::TypeKey(char character) {
   StoreKeyInBuffer(static_cast<uint16_t>(static_cast<uint8_t>(character)));
 }
+
+void PlayTest::PutShot(int sentry, uint8_t col, uint8_t row) {
+  Sentry[sentry].ShotActive = true;
+  Sentry[sentry].ShotCol = Sentry[sentry].ShotPrevCol = col;
+  Sentry[sentry].ShotRow = Sentry[sentry].ShotPrevRow = row;
+}

@@ -26,6 +26,8 @@ class PlayTest : public ::testing::Test {
 
   static uint8_t DisplayPixel(int x, int y);
   static uint8_t VirtualPixel(int x, int y);
+  // Puts the sentry's shot in flight at (col, row), as if it had been drawn there.
+  static void PutShot(int sentry, uint8_t col, uint8_t row);
   // Puts a typed character into the BIOS keyboard buffer.
   static void TypeKey(char character);
 

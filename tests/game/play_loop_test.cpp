@@ -108,9 +108,7 @@ TEST_F(PlayLoopTest, ShieldCountsDownEveryPass) {
 
 TEST_F(PlayLoopTest, ShieldAbsorbsAShotOnTheMarkerAndIsRefreshedEachPass) {
   ShieldCountdown = 30000;
-  Sentry[3].ShotActive = true;
-  Sentry[3].ShotCol = 17;
-  Sentry[3].ShotRow = 8;
+  PutShot(3, 17, 8);
   StartPlayLoop();
   EXPECT_FALSE(PlayPass());
   EXPECT_EQ(ShieldCountdown, ShotPeriod + 50);
@@ -122,9 +120,7 @@ TEST_F(PlayLoopTest, ShieldAbsorbsAShotOnTheMarkerAndIsRefreshedEachPass) {
 }
 
 TEST_F(PlayLoopTest, AShotLyingOnTheUnshieldedMarkerEndsTheLife) {
-  Sentry[1].ShotActive = true;
-  Sentry[1].ShotCol = 17;
-  Sentry[1].ShotRow = 8;
+  PutShot(1, 17, 8);
   StartPlayLoop();
   EXPECT_TRUE(PlayPass());
   EXPECT_TRUE(PlayerHit);
@@ -133,9 +129,7 @@ TEST_F(PlayLoopTest, AShotLyingOnTheUnshieldedMarkerEndsTheLife) {
 
 TEST_F(PlayLoopTest, AHitDuringTheShotMoveStopsTheMarkersStep) {
   StepPlayer(Player);
-  Sentry[1].ShotActive = true;
-  Sentry[1].ShotCol = Sentry[1].ShotPrevCol = 17;
-  Sentry[1].ShotRow = Sentry[1].ShotPrevRow = 7;
+  PutShot(1, 17, 7);
   StartPlayLoop();
   PassCounter = 149;  // pass 150 is due for a shot and for the marker
   EXPECT_TRUE(PlayPass());
@@ -167,9 +161,7 @@ TEST_F(PlayLoopTest, EscapeEndsTheLifeAndTheGame) {
 }
 
 TEST_F(PlayLoopTest, HitAndEscapeInOnePassShowTheDeathAndLeaveNoLives) {
-  Sentry[1].ShotActive = true;
-  Sentry[1].ShotCol = 17;
-  Sentry[1].ShotRow = 8;
+  PutShot(1, 17, 8);
   StartPlayLoop();
   KeyEscape = 1;
   EXPECT_TRUE(PlayPass());
@@ -183,9 +175,7 @@ TEST_F(PlayLoopTest, HitAndEscapeInOnePassShowTheDeathAndLeaveNoLives) {
 }
 
 TEST_F(PlayLoopTest, HitCostsOneLife) {
-  Sentry[2].ShotActive = true;
-  Sentry[2].ShotCol = 17;
-  Sentry[2].ShotRow = 8;
+  PutShot(2, 17, 8);
   PlayLife();
   EXPECT_EQ(Player.Lives, 4);
   EXPECT_EQ(DrawTarget, VirtualScreen);
@@ -196,9 +186,7 @@ TEST_F(PlayLoopTest, LastCellAndHitInTheSamePassCompleteTheLevel) {
   BoardCell(17, 8) = CellMarked;
   CellsToClear = 1;
   StepPlayer(Player);
-  Sentry[1].ShotActive = true;
-  Sentry[1].ShotCol = 18;
-  Sentry[1].ShotRow = 8;  // lies on (18, 8), the cell the marker steps into
+  PutShot(1, 18, 8);  // lies on (18, 8), the cell the marker steps into
   StartPlayLoop();
   PassCounter = 149;
   NextShot = 2;  // the shot does not move in this pass

@@ -153,10 +153,8 @@ TEST_F(PlayShotTest, FirstShowsOneCellOnAndRepairsTheCellBehind) {
 }
 
 TEST_F(PlayShotTest, LeavesTheBoardAfterItsLastRow) {
-  Sentry[1].ShotActive = true;
   Sentry[1].Col = 4;
-  Sentry[1].ShotCol = Sentry[1].ShotPrevCol = 4;
-  Sentry[1].ShotRow = Sentry[1].ShotPrevRow = 17;
+  PutShot(1, 4, 17);
   std::memset(DisplayMemory, 55, 64000);
   MoveShot(1);
   EXPECT_FALSE(Sentry[1].ShotActive);
@@ -168,9 +166,7 @@ TEST_F(PlayShotTest, LeavesTheBoardAfterItsLastRow) {
 
 TEST_F(PlayShotTest, FliesOverBlockedCells) {
   BoardCell(10, 5) = CellBlocked;
-  Sentry[4].ShotActive = true;
-  Sentry[4].ShotCol = Sentry[4].ShotPrevCol = 9;
-  Sentry[4].ShotRow = Sentry[4].ShotPrevRow = 5;
+  PutShot(4, 9, 5);
   MoveShot(4);
   EXPECT_TRUE(Sentry[4].ShotActive);
   EXPECT_EQ(Sentry[4].ShotCol, 10);
@@ -178,9 +174,7 @@ TEST_F(PlayShotTest, FliesOverBlockedCells) {
 }
 
 TEST_F(PlayShotTest, HitsTheUnshieldedMarkerAndEnds) {
-  Sentry[2].ShotActive = true;
-  Sentry[2].ShotCol = Sentry[2].ShotPrevCol = 18;
-  Sentry[2].ShotRow = Sentry[2].ShotPrevRow = 8;
+  PutShot(2, 18, 8);
   std::memset(DisplayMemory, 55, 64000);
   MoveShot(2);
   EXPECT_TRUE(PlayerHit);
@@ -190,9 +184,7 @@ TEST_F(PlayShotTest, HitsTheUnshieldedMarkerAndEnds) {
 
 TEST_F(PlayShotTest, ShieldIsRefreshedAndTheShotFliesOn) {
   ShieldCountdown = 30000;
-  Sentry[2].ShotActive = true;
-  Sentry[2].ShotCol = Sentry[2].ShotPrevCol = 18;
-  Sentry[2].ShotRow = Sentry[2].ShotPrevRow = 8;
+  PutShot(2, 18, 8);
   MoveShot(2);
   EXPECT_FALSE(PlayerHit);
   EXPECT_EQ(ShieldCountdown, ShotPeriod + 50);
