@@ -8,9 +8,11 @@
 #include "runtime/heap.h"
 #include "runtime/system.h"
 
-uint8_t* DisplayMemory = nullptr;
+// The starting values are constants; InitGraphics sets them again at program start.
+constexpr uint32_t DisplayAddress = static_cast<uint32_t>(GraphicsSegment) << 4;
+uint8_t* DisplayMemory = Memory + DisplayAddress;
 uint8_t* VirtualScreen = nullptr;
-uint8_t* DrawTarget = nullptr;
+uint8_t* DrawTarget = Memory + DisplayAddress;
 uint16_t RowBytes = ScreenWidth;
 uint8_t SpriteError = 0;
 
@@ -61,6 +63,11 @@ void InitGraphics() {
   DisplayMemory = RealPointer(GraphicsSegment, 0);
   DrawTarget = DisplayMemory;
   VirtualScreen = nullptr;
+  TransparentColour = 0;
+  ClipTop = 0;
+  ClipBottom = ScreenHeight - 1;
+  ClipLeft = 0;
+  ClipRight = ScreenWidth - 1;
 }
 
 void SetVideoMode(uint8_t mode) {

@@ -41,7 +41,8 @@ void LoadGroupSprite(const std::string& name, uint16_t number, Sprite& sprite, P
     ++picture;
     if (picture == number) break;
     position += length - RecordLengthBytes;
-    Seek(file, position > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(position));
+    // Beyond any file: the next length read runs past the end.
+    Seek(file, position > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(position));
   }
   Seek(file, static_cast<uint32_t>(position - RecordLengthBytes));
 

@@ -6,20 +6,10 @@
 
 #include "game/shell/shell.h"
 #include "runtime/system.h"
+#include "tests/game/shell_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-void SetArguments(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "ZANBREL.EXE");
-  static std::vector<std::string> texts;
-  static std::vector<char*> pointers;
-  texts = arguments;
-  pointers.clear();
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  SetCommandLine(static_cast<int>(texts.size()), pointers.data());
-}
 
 struct PeriodCase {
   std::vector<std::string> arguments;
