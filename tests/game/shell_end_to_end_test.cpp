@@ -99,6 +99,22 @@ const std::vector<ScorePlace> TestTable = {
     {"EVE", 10, 1},    {"FRED", 20, 1}, {"GINA", 30, 1},  {"HANS", 40, 1}, {"IDA", 50, 1},
 };
 
+// The new table shown after the name entry, then back on the title, where Escape ends.
+const char* const AfterTheNameScript =
+    "idle\n"
+    "snap entered\n"
+    "press Space\n"
+    "idle\n"
+    "press Escape\n";
+
+// The test table with a new place at `index` and the old place 10 dropped.
+std::vector<ScorePlace> TestTableWith(const ScorePlace& place, int index) {
+  std::vector<ScorePlace> table = TestTable;
+  table.insert(table.begin() + index, place);
+  table.pop_back();
+  return table;
+}
+
 TEST(ShellEndToEndTest, ACompletedLevelEntersTheTableByName) {
   StartTestMachine();
   const std::string folder = MakeGameFolderWithoutLevels();
@@ -125,18 +141,12 @@ TEST(ShellEndToEndTest, ACompletedLevelEntersTheTableByName) {
       "press Up\n"  // 0 is ignored, then H
       "type zoe\n"
       "press Backspace\n"
-      "type 1234567\n"  // the tenth character ends the entry
-      "idle\n"
-      "snap entered\n"
-      "press Space\n"
-      "idle\n"
-      "press Escape\n";
-  const ProgramRun run = RunHeadless("Zanbrel", folder, script, {}, FixedClock);
+      "type 1234567\n";  // the tenth character ends the entry
+  const ProgramRun run =
+      RunHeadless("Zanbrel", folder, script + AfterTheNameScript, {}, FixedClock);
   EXPECT_EQ(run.exitCode, 0);
-  std::vector<ScorePlace> expected = TestTable;
-  expected.insert(expected.begin() + 5, ScorePlace{"Hzo1234567", 0, 1});  // below ZERO
-  expected.pop_back();
-  EXPECT_EQ(ScoreFilePlaces(ReadFileBytes(folder + "/Zanbrel.Hig")), expected);
+  EXPECT_EQ(ScoreFilePlaces(ReadFileBytes(folder + "/Zanbrel.Hig")),
+            TestTableWith({"Hzo1234567", 0, 1}, 5));  // below ZERO, equal to it
   EXPECT_EQ(TextMismatches(ReadSnap(folder + "/level2.png"), 10, 5, "LeVeL 0002", true), 0);
   EXPECT_EQ(TextMismatches(ReadSnap(folder + "/name.png"), 90, 165, "Name:", true), 0);
   const Snap entered = ReadSnap(folder + "/entered.png");
@@ -162,18 +172,11 @@ TEST(ShellEndToEndTest, CompletingTheLastLevelShowsTheCongratulationFirst) {
       "snap congratulation\n"
       "press Space\n"
       "idle\n"  // the name field
-      "press Enter\n"
-      "idle\n"
-      "snap entered\n"
-      "press Space\n"
-      "idle\n"
-      "press Escape\n";
-  const ProgramRun run = RunHeadless("Zanbrel", folder, script, {}, FixedClock);
+      "press Enter\n";  // an empty name
+  const ProgramRun run =
+      RunHeadless("Zanbrel", folder, script + AfterTheNameScript, {}, FixedClock);
   EXPECT_EQ(run.exitCode, 0);
-  std::vector<ScorePlace> expected = TestTable;
-  expected.insert(expected.begin() + 3, ScorePlace{"", 0, 2});  // an empty name
-  expected.pop_back();
-  EXPECT_EQ(ScoreFilePlaces(ReadFileBytes(folder + "/Zanbrel.Hig")), expected);
+  EXPECT_EQ(ScoreFilePlaces(ReadFileBytes(folder + "/Zanbrel.Hig")), TestTableWith({"", 0, 2}, 3));
   const Snap congratulation = ReadSnap(folder + "/congratulation.png");
   EXPECT_EQ(TextMismatches(congratulation, 40, 60, " Oh WOW... you have completed", false), 0);
   EXPECT_EQ(TextMismatches(congratulation, 40, 140, "        Well Done !!!!", true), 0);
