@@ -51,8 +51,12 @@ void CloseWav() {
   Wav = nullptr;
 }
 
-VirtualTime SampleTime(uint64_t n) {
-  return static_cast<VirtualTime>(static_cast<unsigned __int128>(n) * Seconds / Rate);
+// When output sample n sounds: n / Rate seconds, rounded down to the nanosecond.
+VirtualTime SampleTime(uint64_t n) { return n / Rate * Seconds + n % Rate * Seconds / Rate; }
+
+// The number of output samples that sound before `t`: n with SampleTime(n) < t.
+uint64_t SamplesBefore(VirtualTime t) {
+  return t / Seconds * Rate + (t % Seconds * Rate + Seconds - 1) / Seconds;
 }
 
 void MixerEventDue(VirtualTime due) {
@@ -71,8 +75,7 @@ uint32_t MixerRate() { return Rate; }
 
 void MixUpTo(VirtualTime t) {
   if (Rate == 0) return;
-  const uint64_t target =
-      static_cast<uint64_t>((static_cast<unsigned __int128>(t) * Rate + Seconds - 1) / Seconds);
+  const uint64_t target = SamplesBefore(t);
   if (target <= RenderedSamples) return;
   // The speaker's state as it is now holds for the whole stretch since the last render.
   const double frequency = SpeakerOn() ? SpeakerFrequency() : 0.0;

@@ -1,0 +1,94 @@
+#include "game/sound/sound.h"
+
+#include "game/sound/effects.h"
+#include "machine/cpu.h"
+#include "machine/memory.h"
+#include "machine/soundblaster.h"
+#include "runtime/console.h"
+#include "runtime/files.h"
+#include "runtime/heap.h"
+#include "runtime/system.h"
+
+const char* const VoiceDriverFileName = "CT-VOICE.DRV";
+
+uint8_t* VoiceDriverBlock = nullptr;
+volatile uint16_t* VoiceStatus = nullptr;
+uint8_t SoundCardPresent = 0;
+
+namespace {
+ExitProcedure SavedExitProc = nullptr;
+
+// The sound's step in the exit chain.
+void SoundExitStep() {
+  ExitProc = SavedExitProc;
+  if (SoundCardPresent == 1) CloseSound();
+}
+}  // namespace
+
+uint8_t* SoundDataArea() { return RealPointer(ProgramDataSegment, 0); }
+
+uint16_t CallVoiceDriver(uint16_t function, uint16_t number, const void* address) {
+  Registers registers;
+  registers.bx = function;
+  registers.ax = number;
+  if (address) {
+    const FarPointer far = FarAddressOf(address);
+    registers.es = far.segment;
+    registers.di = far.offset;
+  }
+  CallFar(FarAddressOf(VoiceDriverBlock), registers);
+  return registers.ax;
+}
+
+void FatalError(const std::string& message) {
+  WriteLine("The Following Error Has Occurred: " + message.substr(0, 255));
+  WriteLine("Remedy and try again.  We apologize for any inconvenience.");
+  Halt(1);
+}
+
+void LoadVoiceDriver(const std::string& prefix) {
+  const std::string name = prefix + VoiceDriverFileName;
+  FileRecord file;
+  Assign(file, name);
+  const bool checking = IoChecking;
+  IoChecking = false;
+  Reset(file, 1);
+  IoChecking = checking;
+  if (IoResult() != 0) FatalError("Cannot Open " + name);
+  const uint32_t size = FileSize(file);
+  if (size > VoiceDriverBlockSize) {
+    Close(file);
+    FatalError(name + " Is Too Large");
+  }
+  BlockRead(file, VoiceDriverBlock, static_cast<uint16_t>(size));
+  Close(file);
+}
+
+void InitSound() {
+  // The program's data: the status word, then the six voice files.
+  VoiceStatus = reinterpret_cast<volatile uint16_t*>(SoundDataArea());
+  *VoiceStatus = 0;
+  PlaceEffects();
+
+  if (MemAvail() < VoiceDriverBlockSize) FatalError("Not Enough Memory");
+  if (MaxAvail() < VoiceDriverBlockSize) FatalError("Memory Allocation Error");
+  VoiceDriverBlock = GetMem(VoiceDriverBlockSize);
+  LoadVoiceDriver("");
+
+  SoundCardPresent = 0;
+  SavedExitProc = ExitProc;
+  ExitProc = SoundExitStep;
+
+  // A block that holds no driver this machine knows is not called: it acts as a card that
+  // does not work (the game stays silent).
+  if (!HoldsVoiceDriver(FarAddressOf(VoiceDriverBlock))) return;
+  CallVoiceDriver(DriverSetBaseAddress, SoundBlasterPort);
+  CallVoiceDriver(DriverSetInterruptNumber, SoundBlasterInterrupt);
+  SoundCardPresent = CallVoiceDriver(DriverInit) == 0 ? 1 : 0;
+  CallVoiceDriver(DriverSetStatusAddress, 0, const_cast<uint16_t*>(VoiceStatus));
+}
+
+void CloseSound() {
+  CallVoiceDriver(DriverTerminate);
+  FreeMem(VoiceDriverBlock, VoiceDriverBlockSize);
+}
