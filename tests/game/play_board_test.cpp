@@ -181,4 +181,40 @@ TEST_F(PlayBoardDrawingTest, RestoringWithSpriteSixRemovesAnyMarkerPicture) {
   EXPECT_EQ(VirtualPixel(105, 105), 55);
 }
 
+// A sprite-group file of 19 plain 10 x 10 pictures; every pixel of picture n holds n.
+std::string SpriteGroupBytes() {
+  std::string file;
+  for (int n = 1; n <= 19; ++n) {
+    const int width = 10, height = 10;
+    const uint32_t length = 23 + width * height;
+    std::string record(23, '\0');
+    for (int i = 0; i < 4; ++i) record[i] = static_cast<char>(length >> (8 * i));
+    record[4] = 3;
+    record.replace(5, 3, "SQU");
+    record[17] = '-';
+    record[18] = '-';
+    record[19] = static_cast<char>(width);
+    record[21] = static_cast<char>(height);
+    file += record + std::string(width * height, static_cast<char>(n));
+  }
+  return file;
+}
+
+TEST_F(PlayBoardDrawingTest, SpriteSetComesFromTheSpriteGroupFile) {
+  EnterTempFolder();
+  WriteFileBytes(folder + "/ZanbRel.SGP", SpriteGroupBytes());
+  LoadSpriteSet();
+  for (int n = 1; n <= 19; ++n) {
+    const Sprite& sprite = SpriteTable[n];
+    EXPECT_EQ(sprite.Width, 10) << n;
+    EXPECT_EQ(sprite.Height, 10) << n;
+    EXPECT_EQ(sprite.Pixels[0], n) << n;
+    EXPECT_EQ(sprite.Pixels[99], n) << n;
+    ASSERT_NE(sprite.SaveBuffer, nullptr);
+    if (n < 7 || n > 9)
+      for (int i = 0; i < sprite.Width * sprite.Height; ++i) ASSERT_EQ(sprite.SaveBuffer[i], 0);
+  }
+  for (int n = 7; n <= 9; ++n) EXPECT_EQ(SpriteTable[n].SaveBuffer, SpriteTable[6].SaveBuffer);
+}
+
 }  // namespace
