@@ -71,7 +71,7 @@ TEST_F(MenusTest, ScreenLinesCutAt79AndLeaveTheConsoleAsItWas) {
   TopLine("\xFE Title");
   EXPECT_EQ(ScreenText(1, 79, 25), longMessage.substr(0, 79));
   EXPECT_EQ(CellCharacter(80, 25), ' ');
-  EXPECT_EQ(ScreenText(1, 8, 1), "\xFE Title  ");
+  EXPECT_EQ(ScreenText(1, 8, 1), "\xFE Title ");
   EXPECT_EQ(ScreenText(9, 80, 1), std::string(72, ' '));
   for (int column = 1; column <= 80; ++column) {
     EXPECT_EQ(CellAttribute(column, 1), 0x1F);
@@ -93,7 +93,7 @@ TEST_F(MenusTest, OpenMenuShowsItsHighlightBarInsideTheFrame) {
   EXPECT_EQ(WindowCount, 1);
   EXPECT_EQ(ScreenText(25, 51, 15), "\xDA\xC4\xB4 Start Speed Check ? \xC3\xC4\xBF");
   EXPECT_EQ(ScreenText(25, 51, 16), "\xB3 \xFE Yes" + std::string(17, ' ') + "\xFE \xB3");
-  EXPECT_EQ(ScreenText(25, 51, 17), "\xB3   No" + std::string(19, ' ') + "  \xB3");
+  EXPECT_EQ(ScreenText(25, 51, 17), "\xB3   No" + std::string(19, ' ') + " \xB3");
   EXPECT_EQ(CellCharacter(25, 18), 0xC0);
   EXPECT_EQ(CellCharacter(51, 18), 0xD9);
   for (int column = 25; column <= 51; ++column) {

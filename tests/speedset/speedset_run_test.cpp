@@ -75,7 +75,7 @@ void ExpectQuestionScreen(const TextCapture& screen) {
   EXPECT_NE(screen.Text(78, 78, 1), " ");
   EXPECT_EQ(screen.Text(79, 80, 1), "  ");
   EXPECT_TRUE(screen.AttributesAre(1, 80, 1, 0x1F));
-  EXPECT_EQ(screen.Text(1, 51, 25), "■ Select YES to start the speed test, NO to exit !");
+  EXPECT_EQ(screen.Text(1, 50, 25), "■ Select YES to start the speed test, NO to exit !");
   EXPECT_TRUE(screen.AttributesAre(1, 80, 25, 0x1F));
   EXPECT_EQ(screen.Text(1, 80, 2), Repeat("▓", 80));
   EXPECT_TRUE(screen.AttributesAre(1, 80, 2, 0x03));
@@ -91,7 +91,7 @@ void ExpectQuestionScreen(const TextCapture& screen) {
   // The yes/no box from (25, 15) to (51, 18), Yes highlighted.
   EXPECT_EQ(screen.Text(25, 51, 15), "┌─┤ Start Speed Check ? ├─┐");
   EXPECT_EQ(screen.Text(25, 51, 16), "│ ■ Yes" + std::string(17, ' ') + "■ │");
-  EXPECT_EQ(screen.Text(25, 51, 17), "│   No" + std::string(19, ' ') + "  │");
+  EXPECT_EQ(screen.Text(25, 51, 17), "│   No" + std::string(19, ' ') + " │");
   EXPECT_EQ(screen.Text(25, 51, 18), "└" + Repeat("─", 25) + "┘");
   EXPECT_TRUE(screen.AttributesAre(27, 49, 16, 0x5F));
   EXPECT_TRUE(screen.AttributesAre(25, 26, 16, 0x1F));
@@ -176,7 +176,7 @@ TEST(SpeedsetRun, NoLeavesGoBatAsItWas) {
   EXPECT_EQ(ReadFileBytes(folder + "/Go.Bat"), "@Echo Off\r\nZanbrel.Exe 3.21\r\n");
   TextCapture screen;
   ASSERT_TRUE(screen.Load(folder, "no"));
-  EXPECT_EQ(screen.Text(25, 51, 16), "│   Yes" + std::string(18, ' ') + "  │");
+  EXPECT_EQ(screen.Text(25, 51, 16), "│   Yes" + std::string(18, ' ') + " │");
   EXPECT_EQ(screen.Text(25, 51, 17), "│ ■ No" + std::string(18, ' ') + "■ │");
   EXPECT_TRUE(screen.AttributesAre(27, 49, 17, 0x5F));
 }

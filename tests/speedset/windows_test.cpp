@@ -90,7 +90,7 @@ TEST_F(WindowsTest, StartUpFindsColourTextAndFillsTheFrameStyles) {
 TEST_F(WindowsTest, FrameWithTitleCentredBetweenBrackets) {
   TextAttr = 0x03;
   DrawWindowFrame(5, 3, 15, 22, 1, MakeColour(15, 1), " Data ");
-  EXPECT_EQ(ScreenText(5, 15, 3), "\xDA\xC4\xB4 Data \xC3\xC4\xBF");
+  EXPECT_EQ(ScreenText(5, 15, 3), "\xDA\xB4 Data \xC3\xC4\xBF");  // title in 6 to 13
   EXPECT_EQ(ScreenText(5, 15, 4), "\xB3         \xB3");
   EXPECT_EQ(ScreenText(5, 15, 22), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9");
   for (int row = 3; row <= 22; ++row) {
@@ -104,7 +104,7 @@ TEST_F(WindowsTest, FrameWithTitleCentredBetweenBrackets) {
 
 TEST_F(WindowsTest, TitlesAreCutAndStylesOutOfRangeDrawAsStyleOne) {
   DrawWindowFrame(5, 3, 15, 22, 9, MakeColour(15, 1), " Information ");
-  EXPECT_EQ(ScreenText(5, 15, 3), "\xDA\xB4 Informa\xC3\xBF");
+  EXPECT_EQ(ScreenText(5, 15, 3), "\xDA\xB4 Inform\xC3\xBF");
   DrawWindowFrame(5, 8, 75, 12, 2, MakeColour(15, 1), " Information ");
   EXPECT_EQ(ScreenText(32, 48, 8), "\xCD  Information  \xCD");
   EXPECT_EQ(CellCharacter(5, 8), 0xC9);
