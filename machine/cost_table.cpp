@@ -24,13 +24,13 @@ const CostEntry CostTable[static_cast<int>(CostItem::Count)] = {
     // One byte moved by a DOS read or write, disk cache included.
     {"FileByte", 200, true},
     // GetMem: the heap manager's walk of its free list and the split.
-    {"HeapAllocate", 300000, true},
+    {"HeapAllocate", 520000, true},
     // FreeMem: the heap manager's merge into the free list.
-    {"HeapRelease", 150000, true},
+    {"HeapRelease", 260000, true},
     // One character through the console: cursor, attribute, video memory.
-    {"ConsoleCharacter", 20000, true},
+    {"ConsoleCharacter", 35000, true},
     // Scrolling the console window one line (a block move of its rows).
-    {"ConsoleScroll", 200000, true},
+    {"ConsoleScroll", 350000, true},
     // One byte of a block move in program code (REP MOVSB).
     {"MemoryMove", 10, true},
 };
