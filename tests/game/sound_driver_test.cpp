@@ -192,3 +192,20 @@ TEST_F(SoundTest, FatalErrorCutsTheMessageAt255Characters) {
       "^The Following Error Has Occurred: x{255}\n");
 }
 }  // namespace
+
+namespace {
+// The whole program: without its driver file the game ends at start-up with the two lines.
+TEST(SoundEndToEndTest, TheGameWithoutCtVoiceDrvWritesTheTwoLinesAndExitsWith1) {
+  const std::string folder = MakeTempFolder();
+  CopyGameFolder(folder);
+  std::filesystem::remove(std::filesystem::path(folder) / "CT-VOICE.DRV");
+  for (const char* card : {"A220 I7", "none"}) {
+    const ProgramRun run = RunHeadless("Zanbrel", folder, "", {}, {{"PC_SOUNDBLASTER", card}});
+    EXPECT_EQ(run.exitCode, 1) << card;
+    EXPECT_EQ(run.output,
+              "The Following Error Has Occurred: Cannot Open CT-VOICE.DRV\n"
+              "Remedy and try again.  We apologize for any inconvenience.\n")
+        << card;
+  }
+}
+}  // namespace
