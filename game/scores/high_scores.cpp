@@ -14,7 +14,6 @@ HighScoreRecord HighScoreTable[HighScorePlaces + 1];
 
 namespace {
 
-
 Real48 AverageTime(const HighScoreRecord& record) {
   return Real48Divide(record.Time, Real48FromInteger(record.Levels));
 }
@@ -50,7 +49,8 @@ void WriteHighScores() {
 }
 
 std::string HighScoreRow(const HighScoreRecord& record) {
-  const std::string average = record.Levels == 0 ? TimeText(Real48{}) : TimeText(AverageTime(record));
+  const std::string average =
+      record.Levels == 0 ? TimeText(Real48{}) : TimeText(AverageTime(record));
   return PadRight(HighScoreName(record), 12, '.') + PadLeft(TimeText(record.Time), 8, '.') + "." +
          PadLeft(NumberText(record.Levels), 4, '.') + "." + PadLeft(average, 8, '.');
 }

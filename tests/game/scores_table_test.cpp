@@ -1,5 +1,6 @@
 // The high-score file and table: reading, writing, the rows, the ranking and the sort.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstddef>
 #include <cstring>
@@ -51,7 +52,8 @@ TEST(ScoresLayoutTest, RecordFieldsLieWhereTheFileHasThem) {
   EXPECT_EQ(offsetof(HighScoreRecord, Time), 11u);
   EXPECT_EQ(offsetof(HighScoreRecord, Levels), 17u);
   const std::string bytes = RecordBytes("ANNA", 1.0, 0x0102);
-  EXPECT_EQ(bytes.substr(0, 5), std::string("\x04" "ANNA"));
+  EXPECT_EQ(bytes.substr(0, 5), std::string("\x04"
+                                            "ANNA"));
   EXPECT_EQ(bytes.substr(11, 6), std::string("\x81\0\0\0\0\0", 6));
   EXPECT_EQ(bytes.substr(17, 2), "\x02\x01");
 }
@@ -75,7 +77,9 @@ TEST_F(ScoresFileTest, BytesAfterTheTenthRecordAreIgnoredAndTheFileNameIsCaseFre
 
 TEST_F(ScoresFileTest, ANameLengthAboveTenIsReadAsTen) {
   std::string bytes = TableFile();
-  bytes.replace(0, 11, "\xC8" "ABCDEFGHIJ");
+  bytes.replace(0, 11,
+                "\xC8"
+                "ABCDEFGHIJ");
   WriteFileBytes(folder + "/Zanbrel.Hig", bytes);
   ReadHighScores();
   EXPECT_EQ(HighScoreTable[0].Name[0], 10);
@@ -101,6 +105,20 @@ TEST_F(ScoresFileTest, WritingLeavesOnlyTheTableFileBehind) {
   }
   EXPECT_EQ(files, 1);
   EXPECT_EQ(ReadFileBytes(folder + "/Zanbrel.Hig").substr(0, 19), RecordBytes("NEW", 1, 50));
+}
+
+TEST_F(ScoresFileTest, AFailedWriteStopsTheProgramAndKeepsTheOldTable) {
+  WriteFileBytes(folder + "/Zanbrel.Hig", TableFile());
+  ReadHighScores();
+  HighScoreTable[0] = Place("NEW", 1, 50);
+  // The new table is written beside the old one first (as Zanbrel.$$$); a folder of that name
+  // makes the write fail.
+  std::filesystem::create_directory(folder + "/Zanbrel.$$$");
+  WriteFileBytes(folder + "/Zanbrel.$$$/keep", "x");
+  EXPECT_EXIT(
+      WriteHighScores(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+      "");
+  EXPECT_EQ(ReadFileBytes(folder + "/Zanbrel.Hig"), TableFile());
 }
 
 struct RowCase {
@@ -148,7 +166,7 @@ TEST(ScoresRankTest, AResultEntersWhenItBeatsPlaceTen) {
   EXPECT_FALSE(HighScoreEnters(0, Real48{}));
   EXPECT_TRUE(HighScoreEnters(4, Real48FromDouble(1e6)));
   EXPECT_FALSE(HighScoreEnters(2, Real48FromDouble(0)));
-  EXPECT_FALSE(HighScoreEnters(3, Real48FromDouble(30)));   // equal average
+  EXPECT_FALSE(HighScoreEnters(3, Real48FromDouble(30)));  // equal average
   EXPECT_TRUE(HighScoreEnters(3, Real48FromDouble(29.9)));
   FillTable(0, 0);  // a stored place without levels
   EXPECT_TRUE(HighScoreEnters(1, Real48FromDouble(1e6)));
@@ -166,7 +184,8 @@ TEST(ScoresSortTest, TheSortIsStableAndDropsTheWorstToPlaceEleven) {
 
 TEST(ScoresSortTest, ATableStoredInReverseIsSortedWhole) {
   for (int i = 0; i < 11; ++i)
-    HighScoreTable[i] = Place(std::string(1, static_cast<char>('A' + i)), 5, static_cast<uint16_t>(i));
+    HighScoreTable[i] =
+        Place(std::string(1, static_cast<char>('A' + i)), 5, static_cast<uint16_t>(i));
   SortHighScores();
   for (int i = 0; i < 11; ++i) EXPECT_EQ(HighScoreTable[i].Levels, 10 - i);
 }

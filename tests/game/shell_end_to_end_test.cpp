@@ -34,8 +34,8 @@ TEST(ShellEndToEndTest, WithoutVgaOnlyTheRefusalIsWritten) {
   CopyGameFolder(folder);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"abc"}}) {
-    const ProgramRun run =
-        RunHeadless("Zanbrel", folder, "", arguments, {{"PC_VIDEO", "ega"}, {"PC_CLOCK", "14:03:22.51"}});
+    const ProgramRun run = RunHeadless("Zanbrel", folder, "", arguments,
+                                       {{"PC_VIDEO", "ega"}, {"PC_CLOCK", "14:03:22.51"}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(WithoutCarriageReturns(run.output), "Sorry, Need a VGA card to run ZANBREL\n");
   }
@@ -171,7 +171,7 @@ TEST(ShellEndToEndTest, CompletingTheLastLevelShowsTheCongratulationFirst) {
       "idle\n"
       "snap congratulation\n"
       "press Space\n"
-      "idle\n"  // the name field
+      "idle\n"          // the name field
       "press Enter\n";  // an empty name
   const ProgramRun run =
       RunHeadless("Zanbrel", folder, script + AfterTheNameScript, {}, FixedClock);
@@ -181,7 +181,8 @@ TEST(ShellEndToEndTest, CompletingTheLastLevelShowsTheCongratulationFirst) {
   EXPECT_EQ(TextMismatches(congratulation, 40, 60, " Oh WOW... you have completed", false), 0);
   EXPECT_EQ(TextMismatches(congratulation, 40, 140, "        Well Done !!!!", true), 0);
   EXPECT_EQ(TextMismatches(ReadSnap(folder + "/entered.png"), 25, 90,
-                           "................0.00....2.....0.00", true), 0);
+                           "................0.00....2.....0.00", true),
+            0);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ void HeadStep() {
   const bool keyboardInstalled = GetInterruptVector(9) == NativeAddress(KeyboardHandler);
   const uint32_t freeBefore = MemAvail();
   SoundStep();
-  std::fprintf(stderr, "[sound step first: keyboard installed %d, card %d, freed %d, next is keyboard %d]",
+  std::fprintf(stderr,
+               "[sound step first: keyboard installed %d, card %d, freed %d, next is keyboard %d]",
                keyboardInstalled, SoundCardPresent, MemAvail() - freeBefore >= VoiceDriverBlockSize,
                ExitProc == RemoveKeyboard);
 }
@@ -66,6 +67,17 @@ const char* const InOrder =
     "\\[sound step first: keyboard installed 1, card 1, freed 1, next is keyboard 1\\]"
     "\\[keyboard step done: vector 9 restored 1\\]";
 
+void EndWithoutVga() {
+  Vga.adapter = VideoAdapter::Ega;
+  RefuseWithoutVga();
+}
+
+// As Ctrl+C in a terminal or a closed window: the next machine call ends the program.
+void EndByBreakRequest() {
+  RequestBreak(130);
+  Delay(1);
+}
+
 struct EndCase {
   const char* what;
   std::function<void()> end;
@@ -78,12 +90,12 @@ TEST(ShellExitChainDeathTest, SoundStepRunsBeforeKeyboardStepAtEveryEnd) {
   CopyGameFolder(folder);
   const EndCase cases[] = {
       {"normal end", [] { Halt(0); }, 0},
-      {"no VGA", [] { Vga.adapter = VideoAdapter::Ega; RefuseWithoutVga(); }, 1},
+      {"no VGA", EndWithoutVga, 1},
       {"bad delay option", [] { ReadDelayOption(); }, 1, {"abc"}},
       {"fatal error", [] { FatalError("Test"); }, 1},
       {"run-time error", [] { LoadLevel("Zanb0999.Rel"); }, 2},
       {"sprite error", [] { TargetVirtual(); }, 1},
-      {"break request", [] { RequestBreak(130); Delay(1); }, 130},
+      {"break request", EndByBreakRequest, 130},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.what);

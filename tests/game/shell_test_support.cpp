@@ -33,11 +33,13 @@ Snap ReadSnap(const std::string& path) {
   }
   png_init_io(png, file);
   png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+      png_get_bit_depth(png, info) == 8) {
     snap.width = static_cast<int>(png_get_image_width(png, info));
     snap.height = static_cast<int>(png_get_image_height(png, info));
     png_bytepp rows = png_get_rows(png, info);
-    for (int y = 0; y < snap.height; ++y) snap.pixels.insert(snap.pixels.end(), rows[y], rows[y] + snap.width);
+    for (int y = 0; y < snap.height; ++y)
+      snap.pixels.insert(snap.pixels.end(), rows[y], rows[y] + snap.width);
   }
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
