@@ -116,6 +116,10 @@ TEST_F(GroupsDeathTest, PicturesBeyondTheLastOrNumberedZeroAreRunTimeErrors) {
   EXPECT_EXIT(LoadGroupSprite("SET", 4, sprite, palette), testing::ExitedWithCode(100), "");
   EXPECT_EXIT(LoadGroupSprite("SET", 0, sprite, palette), testing::ExitedWithCode(100), "");
   EXPECT_EXIT(LoadGroupSprite("NONE", 1, sprite, palette), testing::ExitedWithCode(2), "");
+  std::vector<PictureRecord> huge = ThreeRecords();
+  huge[0].length = 0xFFFFFFF0;  // a step far beyond the end of the file
+  WriteFile("HUGE.SGP", GroupFile(huge));
+  EXPECT_EXIT(LoadGroupSprite("HUGE", 2, sprite, palette), testing::ExitedWithCode(100), "");
 }
 
 TEST_F(GroupsDeathTest, ForeignRecordsAndLengthsBelowFourAreRefused) {
