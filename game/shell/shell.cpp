@@ -12,7 +12,7 @@
 #include "runtime/console.h"
 #include "runtime/system.h"
 
-Real48 DelayFactor = Real48FromInteger(1);
+Real48 DelayFactor = {{0x81, 0, 0, 0, 0, 0}};  // 1.0
 int16_t SentryPeriod = 100;
 int16_t ShotPeriod = 30;
 int16_t PlayerPeriod = 150;
