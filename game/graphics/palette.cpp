@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr uint16_t DacReadIndexPort = 0x3C7;
 constexpr uint16_t DacWriteIndexPort = 0x3C8;
 constexpr uint16_t DacDataPort = 0x3C9;
 
@@ -42,10 +43,16 @@ void ReadColourRegisters(uint8_t* buffer) {
 void SetPalette(const Palette& palette) { LoadColourRegisters(palette); }
 
 // The BIOS writes into the PC's memory: a palette that lives elsewhere is read through a
-// buffer on the heap, given back at once.
+// buffer on the heap, given back at once, or straight from the DAC's ports when the heap has no
+// room for one.
 void GetPalette(Palette& palette) {
   if (InsideMemory(palette.bytes)) {
     ReadColourRegisters(palette.bytes);
+    return;
+  }
+  if (MaxAvail() < PaletteBytes) {
+    WritePort(DacReadIndexPort, 0);
+    for (uint16_t i = 0; i < PaletteBytes; ++i) palette.bytes[i] = ReadPort(DacDataPort);
     return;
   }
   uint8_t* buffer = GetMem(PaletteBytes);

@@ -71,6 +71,11 @@ TEST_F(Palettes, GetPaletteReadsTheRegistersWhereverThePaletteLives) {
   auto* inside = reinterpret_cast<Palette*>(GetMem(PaletteBytes));
   GetPalette(*inside);
   EXPECT_EQ(Bytes(*inside), Bytes(ramp));
+
+  GetMem(MaxAvail());  // no room for a buffer: read from the DAC's ports
+  static Palette withoutHeap;
+  GetPalette(withoutHeap);
+  EXPECT_EQ(Bytes(withoutHeap), Bytes(ramp));
 }
 
 TEST_F(Palettes, BlackPaletteClearsEveryByte) {
