@@ -74,6 +74,27 @@ int StartDisplay(pid_t& server) {
   return got > 0 ? std::atoi(number) : -1;
 }
 
+// Windows come and go while we look: errors about vanished ones are no concern here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// True once a window of the program is mapped on the display.
+bool WindowShown(Display* display) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+    return false;
+  }
+  bool shown = false;
+  for (unsigned int i = 0; i < count && !shown; ++i) {
+    XWindowAttributes attributes;
+    shown = XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable;
+  }
+  if (children != nullptr) XFree(children);
+  return shown;
+}
+
 bool DisplayShowsSomething(Display* display) {
   Window root = DefaultRootWindow(display);
   XWindowAttributes attributes;
@@ -140,14 +161,16 @@ int main(int argc, char** argv) {
     _exit(127);
   }
 
+  XSetErrorHandler(IgnoreXError);
   Display* display = nullptr;
   while (display == nullptr && SecondsSince(start) < 10) {
     display = XOpenDisplay(displayName.c_str());
     if (display == nullptr) Sleep(0.01);
   }
-  double firstFrame = -1;
+  double windowShown = -1, firstFrame = -1;
   while (display != nullptr && SecondsSince(start) < 20) {
-    if (DisplayShowsSomething(display)) {
+    if (windowShown < 0 && WindowShown(display)) windowShown = SecondsSince(start);
+    if (windowShown >= 0 && DisplayShowsSomething(display)) {
       firstFrame = SecondsSince(start);
       break;
     }
@@ -172,8 +195,12 @@ int main(int argc, char** argv) {
   waitpid(server, nullptr, 0);
 
   std::printf("program: %s\n", program.c_str());
+  if (windowShown >= 0) {
+    std::printf("window on the display: %.0f ms after start\n", windowShown * 1000);
+  }
   if (firstFrame >= 0) {
-    std::printf("first frame shown: %.0f ms after start\n", firstFrame * 1000);
+    std::printf("first frame shown (first picture that is not black): %.0f ms after start\n",
+                firstFrame * 1000);
   } else {
     std::printf("first frame shown: never (within 20 s)\n");
   }
