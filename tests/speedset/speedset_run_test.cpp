@@ -100,12 +100,62 @@ void ExpectQuestionScreen(const TextCapture& screen) {
   EXPECT_EQ(screen.Text(52, 52, 16), "▓");
 }
 
+// Numbers shown in the Data window, top to bottom; lines that are not a number are skipped.
+std::vector<long> DataWindowNumbers(const TextCapture& screen) {
+  std::vector<long> numbers;
+  for (int row = 4; row <= 20; ++row) {  // row 21 has the cursor, perhaps a number half written
+    const std::string line = screen.Text(6, 14, row);
+    const size_t digits = line.find_first_not_of("0123456789");
+    if (digits == 0) continue;
+    numbers.push_back(std::stol(line.substr(0, digits)));
+    EXPECT_EQ(line.find_first_not_of(' ', digits), std::string::npos) << line;
+  }
+  return numbers;
+}
+
+void ExpectDataScreen(const TextCapture& data) {
+  EXPECT_EQ(data.Text(1, 17, 25), "■ Please Wait... ");
+  EXPECT_EQ(data.Text(5, 15, 3), "┌┤ Data ├─┐");
+  EXPECT_EQ(data.Text(5, 5, 22), "└");
+  EXPECT_EQ(data.Text(15, 15, 22), "┘");
+  EXPECT_TRUE(data.AttributesAre(5, 15, 12, 0x1F));
+  // The numbers scroll by in ascending order, one a line.
+  const std::vector<long> numbers = DataWindowNumbers(data);
+  EXPECT_EQ(numbers.size(), 17u);
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+}
+
+void ExpectResultsScreen(const TextCapture& results, const std::string& factor) {
+  EXPECT_EQ(results.Text(15, 17, 16), "┌──");
+  EXPECT_EQ(results.Text(32, 48, 16), "─┤ Information ├─");
+  const std::string elapsed = results.Text(16, 64, 17);
+  std::smatch time;
+  ASSERT_TRUE(std::regex_match(elapsed, time,
+                               std::regex("Elapsed Time in 10's of a second: (\\d+\\.\\d0) *")))
+      << elapsed;
+  const double seconds = std::stod(time[1]);
+  EXPECT_GT(seconds, 0.0);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%.2f", 7.1 / seconds);
+  EXPECT_EQ(factor, expected);
+  EXPECT_EQ(results.Text(16, 64, 18), "The Parameter delay for this computer is: " + factor +
+                                          std::string(49 - 42 - factor.size(), ' '));
+  EXPECT_EQ(results.Text(16, 42, 19), "Run GO.BAT to play ZANBREL ");
+  EXPECT_TRUE(results.AttributesAre(15, 65, 18, 0x1F));
+  EXPECT_EQ(results.Text(1, 27, 25), "■ Writing GO.BAT to Disk...");
+  // The Data window is gone, the question's window below it is still there.
+  EXPECT_EQ(results.Text(5, 5, 3), "▓");
+  EXPECT_EQ(results.Text(5, 7, 8), "┌──");
+}
+
 TEST(SpeedsetRun, YesRunsTheTestShowsTheFactorAndWritesGoBat) {
   const std::string folder = MakeTempFolder();
   WriteFileBytes(folder + "/GO.BAT", "old contents\r\n");
-  std::string script = "idle\ntext question\npress Enter\nwait 2s\ntext data\n";
-  // The results stay up for seven seconds after a workload of about seven: look often.
-  for (int second = 5; second <= 30; ++second) script += "wait 1s\ntext results" + std::to_string(second) + "\n";
+  // The workload takes about seven seconds and the results stay up for seven: look every
+  // half second.
+  constexpr int Looks = 50;
+  std::string script = "idle\ntext question\npress Enter\n";
+  for (int look = 1; look <= Looks; ++look) script += "wait 500ms\ntext look" + std::to_string(look) + "\n";
   const ProgramRun run = RunSpeedset(folder, script);
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -113,59 +163,28 @@ TEST(SpeedsetRun, YesRunsTheTestShowsTheFactorAndWritesGoBat) {
   ASSERT_TRUE(question.Load(folder, "question"));
   ExpectQuestionScreen(question);
 
-  TextCapture data;
-  ASSERT_TRUE(data.Load(folder, "data"));
-  EXPECT_EQ(data.Text(1, 17, 25), "■ Please Wait... ");
-  EXPECT_EQ(data.Text(5, 15, 3), "┌┤ Data ├─┐");
-  EXPECT_EQ(data.Text(5, 5, 22), "└");
-  EXPECT_EQ(data.Text(15, 15, 22), "┘");
-  EXPECT_TRUE(data.AttributesAre(5, 15, 12, 0x1F));
-  // The numbers scroll by in ascending order, one a line, the cursor's line empty.
-  std::vector<long> numbers;
-  for (int row = 4; row <= 21; ++row) {
-    const std::string line = data.Text(6, 14, row);
-    const size_t digits = line.find_first_not_of("0123456789");
-    if (digits == 0) continue;
-    numbers.push_back(std::stol(line.substr(0, digits)));
-    EXPECT_EQ(line.find_first_not_of(' ', digits), std::string::npos) << line;
-  }
-  EXPECT_GE(numbers.size(), 16u);
-  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
-
   const std::string batch = ReadFileBytes(folder + "/GO.BAT");
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(batch, match, std::regex("@Echo Off\r\nZanbrel\\.Exe (\\d+\\.\\d\\d)\r\n")))
+  ASSERT_TRUE(std::regex_match(batch, match,
+                               std::regex("@Echo Off\r\nZanbrel\\.Exe (\\d+\\.\\d\\d)\r\n")))
       << batch;
   const std::string factor = match[1];
 
-  bool seen = false;
-  for (int second = 5; second <= 30 && !seen; ++second) {
-    TextCapture results;
-    ASSERT_TRUE(results.Load(folder, "results" + std::to_string(second)));
-    if (!results.Shows("Run GO.BAT to play ZANBREL")) continue;
-    seen = true;
-    EXPECT_EQ(results.Text(15, 17, 16), "┌──");
-    EXPECT_EQ(results.Text(32, 48, 16), "─┤ Information ├─");
-    const std::string elapsed = results.Text(16, 64, 17);
-    std::smatch time;
-    ASSERT_TRUE(std::regex_match(elapsed, time, std::regex("Elapsed Time in 10's of a second: (\\d+\\.\\d0) *")))
-        << elapsed;
-    const double seconds = std::stod(time[1]);
-    EXPECT_GT(seconds, 0.0);
-    char expected[32];
-    std::snprintf(expected, sizeof expected, "%.2f", 7.1 / seconds);
-    EXPECT_EQ(factor, expected);
-    EXPECT_EQ(results.Text(16, 64, 18),
-              "The Parameter delay for this computer is: " + factor +
-                  std::string(49 - 42 - factor.size(), ' '));
-    EXPECT_EQ(results.Text(16, 42, 19), "Run GO.BAT to play ZANBREL ");
-    EXPECT_TRUE(results.AttributesAre(15, 65, 18, 0x1F));
-    EXPECT_EQ(results.Text(1, 27, 25), "■ Writing GO.BAT to Disk...");
-    // The Data window is gone, the question's window below is still there.
-    EXPECT_EQ(results.Text(5, 5, 3), "▓");
-    EXPECT_EQ(results.Text(5, 7, 8), "┌──");
+  bool dataSeen = false, resultsSeen = false;
+  for (int look = 1; look <= Looks; ++look) {
+    TextCapture screen;
+    if (!screen.Load(folder, "look" + std::to_string(look))) break;  // the program has ended
+    if (!dataSeen && screen.Text(5, 15, 3) == "┌┤ Data ├─┐" && DataWindowNumbers(screen).size() == 17) {
+      dataSeen = true;
+      ExpectDataScreen(screen);
+    }
+    if (!resultsSeen && screen.Shows("Run GO.BAT to play ZANBREL")) {
+      resultsSeen = true;
+      ExpectResultsScreen(screen, factor);
+    }
   }
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(dataSeen);
+  EXPECT_TRUE(resultsSeen);
 }
 
 TEST(SpeedsetRun, NoLeavesGoBatAsItWas) {
