@@ -27,8 +27,6 @@ void QueueAudioSamples(const int16_t* samples, size_t count) {
   size_t room = 3 * cushion > queued ? 3 * cushion - queued : 0;
   size_t taken = count < room ? count : room;
   if (taken > 0) SDL_QueueAudio(AudioDevice, samples, taken * sizeof(int16_t));
-  SdlCounters.audioSamplesQueued += taken;
-  SdlCounters.audioSamplesDropped += count - taken;
 }
 
 }  // namespace

@@ -17,8 +17,6 @@
 #include "machine/settings.h"
 #include "machine/vga.h"
 
-SdlHostCounters SdlCounters;
-
 namespace {
 
 constexpr int GraphicsWidth = 320, GraphicsHeight = 200;
@@ -47,6 +45,7 @@ struct SdlHostState {
   std::vector<uint8_t> pictureSource, nextSource;
   bool textureStale = false;
   bool redraw = false;
+  bool presented = false;
   uint64_t lastPresent = 0, presentInterval = 0;
   bool showing = false;
   VirtualTime showingSince = 0;
@@ -155,13 +154,13 @@ void Present() {
   SDL_RenderCopy(Sdl.renderer, Sdl.texture, nullptr, &place);
   SDL_RenderPresent(Sdl.renderer);
   Sdl.lastPresent = WallNanoseconds();
-  if (SdlCounters.framesPresented++ == 0) SdlCounters.firstPresentAt = Sdl.lastPresent;
+  Sdl.presented = true;
 }
 
 // At most one picture per refresh of the host's display (there is no vsync to wait for).
 void PresentIfDue() {
   if (!Sdl.redraw || Sdl.window == nullptr) return;
-  if (SdlCounters.framesPresented > 0 &&
+  if (Sdl.presented &&
       WallNanoseconds() - Sdl.lastPresent < Sdl.presentInterval) {
     return;
   }
@@ -210,7 +209,6 @@ void OpenWindow(VirtualTime now) {
   }
   Sdl.presentInterval = 1000000000ull / refresh;
   ShowMouseCursor();
-  SdlCounters.windowOpenedAt = WallNanoseconds();
   Sdl.pictureSource.clear();
   TakePicture(now / FrameLength);
   Present();
@@ -306,7 +304,6 @@ void HandleEvent(const SDL_Event& event, VirtualTime when) {
 }
 
 void SdlFrameReady(VirtualTime now) {
-  ++SdlCounters.framesOffered;
   if (Sdl.window == nullptr) {
     if (Sdl.windowFailed) return;
     if (!ScreenShowsSomething()) {

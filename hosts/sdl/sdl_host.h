@@ -1,5 +1,5 @@
-// The SDL host's parts that stand on their own: key translation, picture placement, the
-// screenshot writer and what the host counts (for the benchmark and the tests).
+// The SDL host's parts that stand on their own: key translation, picture placement, screenshot
+// names, the audio device.
 #pragma once
 #include <SDL.h>
 
@@ -29,13 +29,3 @@ std::string FreeScreenshotName(const std::string& stem);
 // The audio device: sets the host's rate and sample sink; false when no sound can be played.
 bool OpenSdlAudio(HostInterface& host);
 void CloseSdlAudio();
-
-struct SdlHostCounters {
-  uint64_t framesOffered = 0;    // FrameReady calls
-  uint64_t framesPresented = 0;  // pictures put on the screen
-  uint64_t windowOpenedAt = 0;   // steady-clock nanoseconds, 0 while no window is open
-  uint64_t firstPresentAt = 0;   // steady-clock nanoseconds of the first picture shown
-  uint64_t audioSamplesQueued = 0;
-  uint64_t audioSamplesDropped = 0;
-};
-extern SdlHostCounters SdlCounters;
