@@ -11,8 +11,9 @@ const CostEntry CostTable[static_cast<int>(CostItem::Count)] = {
     // INT n, the service's dispatch and IRET.
     {"Interrupt", 2000, true},
     // int 16h status check; the play loop's idle pass (flag tests, pass counter, period
-    // divisions) is charged here, since it makes exactly one such call.
-    {"KeyboardStatus", 740000, true},
+    // divisions) is charged here, since it makes exactly one such call. Tuned so that at
+    // factor 1.00 the marker makes 8 to 10 steps a second on an open board.
+    {"KeyboardStatus", 570000, true},
     // int 16h read of a key that is waiting.
     {"KeyboardRead", 5000, true},
     // An int 10h service other than a mode set.
@@ -23,7 +24,8 @@ const CostEntry CostTable[static_cast<int>(CostItem::Count)] = {
     {"DosService", 50000, true},
     // One byte moved by a DOS read or write, disk cache included.
     {"FileByte", 200, true},
-    // GetMem: the heap manager's walk of its free list and the split.
+    // GetMem: the heap manager's walk of its free list and the split. The heap and console
+    // entries are tuned together so that the speed test's workload takes 7.1 s.
     {"HeapAllocate", 520000, true},
     // FreeMem: the heap manager's merge into the free list.
     {"HeapRelease", 260000, true},
