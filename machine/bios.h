@@ -3,8 +3,8 @@
 //            06h/07h scroll window up/down, 0Eh teletype, 0Fh video state (AL mode, AH columns,
 //            BH page), 1017h read DAC block (BX first, CX count, ES:DX buffer), 1010h set one DAC
 //            register, 1012h set DAC block, 1130h font information (ES:BP, CX bytes per
-//            character, DL rows - 1), 1A00h display combination code (AL=1Ah, BL=08h VGA colour,
-//            BL=04h EGA colour, BL=02h CGA for the text-only adapter).
+//            character, DL rows - 1; not on a CGA), 1A00h display combination code (AL=1Ah,
+//            BL=08h: on a VGA only).
 //   int 16h: AH=00h read key, waiting (AL character, AH scan code; extended keys AL=0),
 //            AH=01h status (ZF=1 when the buffer is empty, else AX the next key), AH=02h shift
 //            flags.

@@ -102,7 +102,8 @@ void ReadSettings() {
   if (const char* v = get("PC_VIDEO")) {
     if (std::strcmp(v, "vga") == 0) Settings.video = VideoAdapter::Vga;
     else if (std::strcmp(v, "ega") == 0) Settings.video = VideoAdapter::Ega;
-    else BadSetting("PC_VIDEO", v, "vga or ega");
+    else if (std::strcmp(v, "cga") == 0) Settings.video = VideoAdapter::Cga;
+    else BadSetting("PC_VIDEO", v, "vga, ega or cga");
   }
   if (const char* v = get("PC_SOUNDBLASTER")) {
     if (!ParseSoundBlaster(v)) BadSetting("PC_SOUNDBLASTER", v, "like \"A220 I7\", or none");

@@ -14,7 +14,7 @@ struct MachineSettings {
   std::string audio;              // PC_AUDIO: write all sound as a WAV file
   double cpu = 1.0;               // PC_CPU: speed relative to the reference PC
   uint32_t heap = 400 * 1024;     // PC_HEAP: bytes of heap at start
-  VideoAdapter video = VideoAdapter::Vga;  // PC_VIDEO: vga or ega
+  VideoAdapter video = VideoAdapter::Vga;  // PC_VIDEO: vga, ega or cga
   bool soundBlaster = true;       // PC_SOUNDBLASTER: "A220 I7" (default), "none"
   uint16_t soundBlasterPort = 0x220;
   uint8_t soundBlasterIrq = 7;

@@ -236,7 +236,7 @@ void VideoService(Registers& r) {
       break;
     }
     case 0x11:
-      if (LowByte(r.ax) == 0x30) {
+      if (LowByte(r.ax) == 0x30 && Vga.adapter != VideoAdapter::Cga) {
         const uint8_t which = HighByte(r.bx);
         if (which == 3) {
           r.es = RomFontSegment;

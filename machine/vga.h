@@ -6,7 +6,10 @@
 
 #include "machine/clock.h"
 
-enum class VideoAdapter : uint8_t { Vga, Ega, TextOnly };
+// The display adapter: a VGA; an EGA (no mode 13h, no display combination code); a CGA (nor
+// font information: programs take it for a card that shows snow); the terminal's text-only
+// adapter (answers as an EGA).
+enum class VideoAdapter : uint8_t { Vga, Ega, Cga, TextOnly };
 
 constexpr VirtualTime FrameLength = 14268000;       // ns: 1 / 70.086 Hz
 constexpr VirtualTime RetraceLength = 64000;         // ns of vertical retrace

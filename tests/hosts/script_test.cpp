@@ -87,7 +87,7 @@ TEST(EchoProgram, BadSettingsAndScriptsAreOneLineWithStatus125) {
   const Case cases[] = {
       {{{"PC_CPU", "fast"}}, "", "PC_CPU: bad value \"fast\""},
       {{{"PC_HEAP", "9999999"}}, "", "PC_HEAP: bad value"},
-      {{{"PC_VIDEO", "cga"}}, "", "PC_VIDEO: bad value"},
+      {{{"PC_VIDEO", "mda"}}, "", "PC_VIDEO: bad value"},
       {{{"PC_SOUNDBLASTER", "A220"}}, "", "PC_SOUNDBLASTER: bad value"},
       {{{"PC_CLOCK", "12:00"}}, "", "PC_CLOCK: bad value"},
       {{}, "wait 1\n", "PC_SCRIPT: "},
