@@ -12,7 +12,11 @@
 #include "game/play/rendering.h"
 #include "game/play/sentries.h"
 #include "game/shell/shell.h"
+#include "game/sound/effects.h"
+#include "game/sound/sound.h"
 #include "machine/bios.h"
+#include "machine/soundblaster.h"
+#include "runtime/system.h"
 #include "tests/support/test_support.h"
 
 void PlayTest::SetUp() {
@@ -84,4 +88,14 @@ void PlayTest::PutShot(int sentry, uint8_t col, uint8_t row) {
   Sentry[sentry].ShotActive = true;
   Sentry[sentry].ShotCol = Sentry[sentry].ShotPrevCol = col;
   Sentry[sentry].ShotRow = Sentry[sentry].ShotPrevRow = row;
+}
+
+void PlayTest::InstallSoundCard() {
+  EnterTempFolder();
+  std::string driver(VoiceDriverImageSize, '\0');
+  BuildVoiceDriverImage(reinterpret_cast<uint8_t*>(driver.data()));
+  WriteFileBytes(folder + "/CT-VOICE.DRV", driver);
+  ExitProc = nullptr;
+  SoundOn = 1;
+  InitSound();
 }

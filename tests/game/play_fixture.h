@@ -21,6 +21,9 @@ class PlayTest : public ::testing::Test {
   int RunPasses(int count);
   // A seed after which Random(bound) draws `value`.
   static uint32_t SeedForDraw(uint16_t bound, uint16_t value);
+  // A Sound Blaster with its voice driver, set up by InitSound in a fresh current folder;
+  // sound switched on.
+  void InstallSoundCard();
   // Makes the folder the current directory (the DOS of the PC works there).
   void EnterTempFolder();
 
