@@ -17,7 +17,7 @@ void ShowTitleScreen() {
   TextColor(3);
   TextBackground(0);
   FillScreen("\xB2");
-  TopLine("ZANBREL speed setting program." + std::string(29, ' ') + "(c) 1994 T. Halvors");
+  TopLine("ZANBREL speed setting program." + std::string(29, ' ') + "(c) 1994 T.Hallerin");
   BottomLine("\xFE Select YES to start the speed test, NO to exit !");
   ExplodeWindow(5, 8, 75, 12, 1, WindowColour, " Information ");
   NormalColours();
