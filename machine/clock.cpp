@@ -6,6 +6,7 @@
 #include "machine/events.h"
 #include "machine/host.h"
 #include "machine/machine.h"
+#include "machine/memory.h"
 #include "machine/settings.h"
 
 bool TakeDueEvent(VirtualTime now, VirtualTime& due, EventHandler& handler);  // events.cpp
@@ -74,6 +75,12 @@ void ChargeCost(CostItem item, uint32_t count) {
   if (entry.scalesWithCpu) cost *= CpuScale;
   Now += static_cast<VirtualTime>(cost);
   DeliverDueEvents();
+}
+
+void ChargeMemoryWrite(const void* destination, uint32_t count) {
+  const uint8_t* at = static_cast<const uint8_t*>(destination);
+  const bool video = at >= Memory + 0xA0000 && at < Memory + 0xC0000;
+  ChargeCost(video ? CostItem::VideoMemoryWrite : CostItem::MemoryMove, count);
 }
 
 void DeliverDueEvents() {

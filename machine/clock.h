@@ -21,6 +21,10 @@ VirtualTime MachineTime();
 // did work that no service call stands for.
 void ChargeCost(CostItem item, uint32_t count = 1);
 
+// Charges a block write of `count` bytes by program code to `destination` (a pointer into
+// Memory): video memory is written at the speed of the card's bus, other memory at the CPU's.
+void ChargeMemoryWrite(const void* destination, uint32_t count);
+
 // Lets exactly `length` of virtual time pass (not scaled by PC_CPU), delivering every event
 // on the way at its own time. Delay and busy waits use it.
 void PassTime(VirtualTime length);

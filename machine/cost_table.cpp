@@ -13,7 +13,7 @@ const CostEntry CostTable[static_cast<int>(CostItem::Count)] = {
     // int 16h status check; the play loop's idle pass (flag tests, pass counter, period
     // divisions) is charged here, since it makes exactly one such call. Tuned so that at
     // factor 1.00 the marker makes 8 to 10 steps a second on an open board.
-    {"KeyboardStatus", 570000, true},
+    {"KeyboardStatus", 470000, true},
     // int 16h read of a key that is waiting.
     {"KeyboardRead", 5000, true},
     // An int 10h service other than a mode set.
@@ -35,4 +35,7 @@ const CostEntry CostTable[static_cast<int>(CostItem::Count)] = {
     {"ConsoleScroll", 350000, true},
     // One byte of a block move in program code (REP MOVSB).
     {"MemoryMove", 10, true},
+    // One byte written to video memory: the card's 8-bit ISA bus with its wait states, about
+    // 2 MB/s whatever the processor. A 10 x 10 box takes longer than a vertical retrace.
+    {"VideoMemoryWrite", 500, false},
 };

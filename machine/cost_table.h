@@ -19,6 +19,7 @@ enum class CostItem : uint8_t {
   ConsoleCharacter,  // one character written through the text console
   ConsoleScroll,     // scrolling the console window by one line
   MemoryMove,        // one byte moved by a block move in program code
+  VideoMemoryWrite,  // one byte written to video memory over the ISA bus (not scaled)
   Count
 };
 

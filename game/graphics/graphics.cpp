@@ -51,7 +51,7 @@ bool ClipBoxToSurface(int& x1, int& y1, int& x2, int& y2) {
 }
 
 void FillBytes(uint8_t* destination, uint16_t count, uint8_t value) {
-  ChargeCost(CostItem::MemoryMove, count);
+  ChargeMemoryWrite(destination, count);
   for (uint16_t i = 0; i < count; ++i) destination[i] = value;
 }
 
@@ -204,14 +204,14 @@ void WaitVerticalRetrace() { WaitForStatus(StatusVerticalRetrace); }
 void WaitBlanking() { WaitForStatus(StatusBlanking); }
 
 void MoveBytes(uint16_t count, const uint8_t* source, uint8_t* destination) {
-  ChargeCost(CostItem::MemoryMove, count);
+  ChargeMemoryWrite(destination, count);
   for (uint16_t i = 0; i < count; ++i) destination[i] = source[i];
 }
 
 void CopyNonTransparent(uint16_t count, const uint8_t* source, uint8_t* destination,
                         uint16_t transparent) {
   DisableInterrupts();
-  ChargeCost(CostItem::MemoryMove, count);
+  ChargeMemoryWrite(destination, count);
   for (uint16_t i = 0; i < count; ++i) {
     if (source[i] != transparent) destination[i] = source[i];
   }

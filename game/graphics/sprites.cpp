@@ -50,7 +50,7 @@ void ForEachClippedRow(const SpriteClip& clip, uint16_t width, uint8_t* spriteBy
                        RowHandler handle) {
   int32_t own = clip.source, surface = clip.target;
   for (int32_t r = 0; r < clip.rows; ++r) {
-    ChargeCost(CostItem::MemoryMove, static_cast<uint32_t>(clip.columns));
+    ChargeMemoryWrite(DrawTarget + surface, static_cast<uint32_t>(clip.columns));
     handle(spriteBytes + own, DrawTarget + surface, clip.columns);
     own += width;
     surface += RowBytes;

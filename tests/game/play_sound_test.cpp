@@ -20,12 +20,12 @@ class PlaySoundTest : public PlayTest {
     InstallSoundCard();
     ASSERT_EQ(SoundCardPresent, 1);
   }
-  // The voice playing is `effect`, started at `start` or a frame or so later (the effects'
-  // lengths lie much further apart).
+  // The voice playing is `effect`, started at `start` or up to two frames later, the marker's
+  // step being drawn in two (the effects' lengths lie much further apart).
   static void ExpectPlaying(uint8_t effect, VirtualTime start) {
     ASSERT_TRUE(VoicePlaying());
     EXPECT_NEAR(static_cast<double>(VoiceEndTime() - start),
-                static_cast<double>(EffectLength(effect)), 20e6)
+                static_cast<double>(EffectLength(effect)), 30e6)
         << "effect " << int(effect);
   }
   // The marker steps off (17, 8), which holds `value`.
