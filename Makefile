@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build play speedset test bench preview clean
+.PHONY: setup build play speedset test bench preview fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -25,6 +25,14 @@ bench: build
 
 preview: build
 	@cmake --build $(BUILD) --target preview -j$(JOBS)
+
+# The fuzz targets, built with clang in their own folder, all run at once for FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 300
+fuzz:
+	@scripts/setup.sh fuzz
+	@cmake -S . -B build-fuzz -C fuzz/fuzz.cmake -G "Unix Makefiles" > build-fuzz.configure.log 2>&1 || (cat build-fuzz.configure.log; exit 1)
+	@cmake --build build-fuzz --target fuzz_targets -j$(JOBS)
+	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf $(BUILD) $(BUILD).configure.log

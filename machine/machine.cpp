@@ -18,6 +18,7 @@
 #include "machine/vga.h"
 
 HostInterface Host;
+void (*PowerOffHook)(int exitCode) = nullptr;
 
 void ResetCpu();
 void ResetPorts();
@@ -91,6 +92,7 @@ void PowerOff(int exitCode) {
     if (Host.Stop) Host.Stop(exitCode);
   }
   std::fflush(stdout);
+  if (PowerOffHook) PowerOffHook(exitCode);
   std::exit(exitCode);
 }
 

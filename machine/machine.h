@@ -7,6 +7,10 @@
 void PowerOn(const HostInterface& host);
 // Ends the program: the host stops, the process exits with the code. Does not return.
 [[noreturn]] void PowerOff(int exitCode);
+// For harnesses that run program code many times in one process (the fuzz targets): when set,
+// PowerOff calls it after the machine has stopped, instead of ending the process. It must not
+// return (a harness longjmps back to its loop). Unset in the programs.
+extern void (*PowerOffHook)(int exitCode);
 // Stops the machine on a fault of the program (a call into unknown code and the like).
 [[noreturn]] void MachineFault(const char* message);
 

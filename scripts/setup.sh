@@ -11,6 +11,8 @@ packages=(
   console-setup-linux
   xvfb x11-apps
 )
+# `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
+[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -81,7 +81,9 @@ void PlayGame() {
   TotalTime = Real48{};
   ShieldCountdown = 0;
   do {
-    LoadLevel(LevelFileName(level));
+    // With no level file installed at all, level 1 is still asked for by its file's name, so
+    // that the run-time error names the missing file.
+    LoadLevel(LastLevel == 0 ? "Zanb0001.Rel" : LevelFileName(level));
     const uint16_t draw = Random(100);  // drawn on every level, odd ones included
     if (draw < BonusChance && level % 2 == 0) PlaceBonusCell();
     LevelTime = Real48{};

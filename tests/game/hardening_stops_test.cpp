@@ -1,0 +1,211 @@
+// Stops from outside: SIGINT and SIGTERM at every screen of both programs end them through the
+// exit chain with 130 or 143 and leave their files as they were; a stop at any moment of the
+// high-score write leaves the old table or the new one, whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/scores/high_scores.h"
+#include "machine/clock.h"
+#include "machine/events.h"
+#include "machine/machine.h"
+#include "tests/game/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct StopCase {
+  const char* what;
+  const char* program;
+  const char* script;  // reaches the screen, snaps it as "here", then waits there
+  int signal;
+  bool written = false;  // the screen comes after the program replaced its file
+};
+
+void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.what; }
+
+constexpr const char* WaitThere = "snap here\nwait 60s\npress Escape\n";
+
+const StopCase StopCases[] = {
+    {"game title, SIGTERM", "Zanbrel", "idle\n", SIGTERM},
+    {"game title, SIGINT", "Zanbrel", "idle\n", SIGINT},
+    {"game play, SIGTERM", "Zanbrel", "idle\npress Enter\nwait 2500ms\n", SIGTERM},
+    {"game play, SIGINT", "Zanbrel", "idle\npress Enter\nwait 2500ms\n", SIGINT},
+    {"game level complete", "Zanbrel", "idle\npress Enter\nidle\n", SIGTERM},
+    {"game all levels done", "Zanbrel", "idle\npress Enter\nidle\npress Space\nidle\n", SIGTERM},
+    {"game name entry", "Zanbrel", "idle\npress Enter\nidle\npress Space\nidle\npress Space\nidle\n",
+     SIGINT},
+    {"game high-score table", "Zanbrel",
+     "idle\npress Enter\nidle\npress Space\nidle\npress Space\nidle\ntype ZOE\npress Enter\nidle\n",
+     SIGTERM, true},
+    {"speedset question", "speedset", "idle\n", SIGTERM},
+    {"speedset speed test", "speedset", "idle\npress Enter\nwait 2s\n", SIGINT},
+    {"speedset results", "speedset", "idle\npress Enter\nwait 9s\n", SIGTERM, true},
+};
+
+// Runs the program in real time, headless, in the folder; once it has snapped "here", sends
+// the signal. The exit status (128 + signal number for a death by signal), or -1 when the
+// program did not reach the screen or did not end within seconds of the signal.
+int RunAndStop(const StopCase& stop, const std::string& folder, std::string& output) {
+  WriteFileBytes(folder + "/script", std::string(stop.script) + WaitThere);
+  const std::string outputPath = folder + "/output";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(120);
+    setenv("PC_HOST", "headless", 1);
+    setenv("PC_REALTIME", "1", 1);
+    setenv("PC_SCRIPT", "script", 1);
+    setenv("PC_CLOCK", "14:03:22.51", 1);
+    FILE* out = std::freopen("output", "w", stdout);
+    if (!out || dup2(fileno(stdout), 2) < 0) _exit(121);
+    const std::string program = std::string(ZANBREL_BINARY_DIR) + "/" + stop.program;
+    execl(program.c_str(), stop.program, static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  int status = 0;
+  auto ended = [&] { return waitpid(child, &status, WNOHANG) == child; };
+  bool reached = false, over = false;
+  for (int look = 0; look < 300 && !reached && !over; ++look) {
+    std::this_thread::sleep_for(100ms);
+    reached = fs::exists(folder + "/here.png");
+    over = ended();
+  }
+  if (!over) {
+    std::this_thread::sleep_for(300ms);  // the snap is written; the program waits there
+    kill(child, stop.signal);
+    for (int look = 0; look < 100 && !over; ++look) {
+      std::this_thread::sleep_for(50ms);
+      over = ended();
+    }
+    if (!over) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+  }
+  output = ReadFileBytes(outputPath);
+  if (!reached) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class HardeningStopsTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(HardeningStopsTest, EndsThroughTheExitChain) {
+  const StopCase& stop = GetParam();
+  std::string folder;
+  if (std::string(stop.program) == "Zanbrel") {
+    // Level 1 has nothing to clear and is the last: the game reaches every screen at once.
+    folder = MakeGameFolderWithoutLevels();
+    WriteLevel(folder, 1, 1);
+  } else {
+    folder = MakeTempFolder();
+    WriteFileBytes(folder + "/Go.Bat", "@Echo Off\r\nZanbrel.Exe 1.00\r\n");
+  }
+  const std::string tableBefore = ReadFileBytes(folder + "/Zanbrel.Hig");
+  const std::string batchBefore = ReadFileBytes(folder + "/Go.Bat");
+  std::string output;
+  const int exitCode = RunAndStop(stop, folder, output);
+  EXPECT_EQ(exitCode, 128 + stop.signal) << output;
+  for (const char* report : {"Runtime error", "Sanitizer", "runtime error:", "machine fault"})
+    EXPECT_EQ(output.find(report), std::string::npos) << output;
+  const std::string table = ReadFileBytes(folder + "/Zanbrel.Hig");
+  const std::string batch = ReadFileBytes(folder + "/Go.Bat");
+  if (!stop.written) {
+    EXPECT_EQ(table, tableBefore);
+    EXPECT_EQ(batch, batchBefore);
+  } else if (std::string(stop.program) == "Zanbrel") {
+    // The new table, whole, with the new name in it.
+    const std::vector<ScorePlace> places = ScoreFilePlaces(table);
+    EXPECT_EQ(table.size(), 190u);
+    EXPECT_TRUE(std::find(places.begin(), places.end(), ScorePlace{"ZOE", 0, 1}) != places.end());
+  } else {
+    EXPECT_TRUE(std::regex_match(batch, std::regex("@Echo Off\r\nZanbrel\\.Exe \\d+\\.\\d\\d\r\n")))
+        << batch;
+  }
+  EXPECT_FALSE(fs::exists(folder + "/Zanbrel.$$$"));
+  fs::remove_all(folder);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<StopCase>& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, HardeningStopsTest, ::testing::ValuesIn(StopCases), CaseName);
+
+// ---- A stop during the high-score write ------------------------------------------------------
+
+std::jmp_buf Stopped;
+[[noreturn]] void BackToTheTest(int exitCode) { std::longjmp(Stopped, exitCode + 1); }
+void StopNow(VirtualTime) { RequestBreak(143); }
+
+const std::vector<ScorePlace> OldTable = {
+    {"ALICE", 100, 5}, {"BOB", 100, 4}, {"CAROL", 90, 3}, {"DAVE", 40, 2}, {"EVE", 10, 1},
+    {"FRED", 20, 1},   {"GINA", 30, 1}, {"HANS", 40, 1},  {"IDA", 50, 1},  {"JO", 60, 1},
+};
+
+// Powers the PC on in the folder with the old table on disk and a new table in memory.
+void PrepareWrite(const std::string& folder) {
+  StartTestMachine();
+  WriteFileBytes(folder + "/Zanbrel.Hig", ScoreFileBytes(OldTable));
+  ReadHighScores();
+  for (int place = 0; place < HighScorePlaces; ++place) {
+    SetHighScoreName(HighScoreTable[place], "NEW" + std::to_string(place));
+    HighScoreTable[place].Levels = static_cast<uint16_t>(20 - place);
+  }
+}
+
+TEST(HardeningStopsTest, AStopAtAnyMomentOfTheWriteLeavesAWholeTable) {
+  const std::string folder = MakeTempFolder();
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+
+  // The new table as a write without a stop leaves it, and how long that write takes.
+  PrepareWrite(folder);
+  const VirtualTime start = MachineTime();
+  WriteHighScores();
+  const VirtualTime length = MachineTime() - start;
+  const std::string newTable = ReadFileBytes(folder + "/Zanbrel.Hig");
+  const std::string oldTable = ScoreFileBytes(OldTable);
+  ASSERT_EQ(newTable.size(), 190u);
+  ASSERT_NE(newTable, oldTable);
+
+  int oldSeen = 0, newSeen = 0;
+  PowerOffHook = BackToTheTest;
+  for (VirtualTime at = 0; at <= length + Microseconds; at += Microseconds / 2) {
+    PrepareWrite(folder);
+    ScheduleEvent(MachineTime() + at, StopNow);
+    const int end = setjmp(Stopped);
+    if (end == 0) {
+      WriteHighScores();
+      PassTime(Microseconds);  // a stop due just after the write lands here
+    }
+    const std::string table = ReadFileBytes(folder + "/Zanbrel.Hig");
+    EXPECT_TRUE(table == oldTable || table == newTable) << "stop " << at << " ns into the write";
+    EXPECT_EQ(end, 143 + 1) << "stop " << at << " ns into the write";
+    oldSeen += table == oldTable;
+    newSeen += table == newTable;
+  }
+  PowerOffHook = nullptr;
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 0);
+  fs::current_path(previous);
+  fs::remove_all(folder);
+}
+
+}  // namespace
