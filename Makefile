@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build play speedset test bench preview fuzz clean
+.PHONY: setup build play speedset test test-sanitize bench preview fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -19,6 +19,18 @@ speedset: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 300
+	@$(MAKE) --no-print-directory test-sanitize
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (every report
+# fails its test). The window host's tests run without leak checks: the system's display and
+# D-Bus libraries under SDL leave blocks behind that are none of ours.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+test-sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -G "Unix Makefiles" -DZANBREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1" > $(SANITIZE_BUILD).configure.log 2>&1 || (cat $(SANITIZE_BUILD).configure.log; exit 1)
+	@cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -E '^sdl_window'
+	@$(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -R '^sdl_window'
 
 bench: build
 	@cmake --build $(BUILD) --target bench -j$(JOBS)
@@ -35,4 +47,4 @@ fuzz:
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	@rm -rf $(BUILD) $(BUILD).configure.log
+	@rm -rf $(BUILD) $(BUILD).configure.log $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log

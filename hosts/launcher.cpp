@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -65,7 +66,9 @@ bool OpenChosenHost(HostInterface& host) {
 
 void ReadScript(std::vector<ScriptCommand>& commands) {
   std::ifstream file(Settings.script, std::ios::binary);
-  if (!file) SetupError("PC_SCRIPT: cannot read " + Settings.script);
+  // A folder opens as a stream too, and reads as nothing.
+  if (!file || std::filesystem::is_directory(Settings.script))
+    SetupError("PC_SCRIPT: cannot read " + Settings.script);
   std::stringstream source;
   source << file.rdbuf();
   std::string error;
@@ -84,10 +87,20 @@ void FixClock() {
   Settings.clockSet = true;
   Settings.clockHundredths = static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
 }
+
+// The places the run writes to must be there before it starts: captures and a recording that
+// could not be written would be lost without a word.
+void CheckOutputPlaces() {
+  if (!std::filesystem::is_directory(Settings.capture))
+    SetupError("PC_CAPTURE: no folder " + Settings.capture);
+  if (!Settings.record.empty() && !std::ofstream(Settings.record, std::ios::app))
+    SetupError("PC_RECORD: cannot write " + Settings.record);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   ReadSettings();
+  CheckOutputPlaces();
   std::vector<ScriptCommand> commands;
   Scripted = !Settings.script.empty();
   if (Scripted) ReadScript(commands);

@@ -54,6 +54,7 @@ bool ParseLength(const std::string& text, VirtualTime& length) {
 // A key by name ("Enter", "A", ",") or by scan code ("#4C", "#E04D").
 bool ParseKey(const std::string& name, uint16_t& key, bool& shifted) {
   shifted = false;
+  if (name.find('\0') != std::string::npos) return false;  // the lookups below end there
   if (name.size() >= 2 && name[0] == '#') {
     bool extended = name.size() == 5 && (name[1] == 'E' || name[1] == 'e') && name[2] == '0';
     std::string digits = extended ? name.substr(3) : name.substr(1);

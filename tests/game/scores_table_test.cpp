@@ -187,7 +187,8 @@ TEST(ScoresSortTest, ATableStoredInReverseIsSortedWhole) {
     HighScoreTable[i] =
         Place(std::string(1, static_cast<char>('A' + i)), 5, static_cast<uint16_t>(i));
   SortHighScores();
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(HighScoreTable[i].Levels, 10 - i);
+  // A copy of the count: a reference to the packed field would be misaligned.
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(uint16_t{HighScoreTable[i].Levels}, 10 - i);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// The PC's own inputs at their worst: every PC_ setting and script fault stops the game before
+// it starts, with one line that names the setting (and the script's line), exit status 125.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct BadSetup {
+  std::map<std::string, std::string> environment;
+  std::string script;  // empty: none
+  std::string start;   // the line begins so
+};
+
+void PrintTo(const BadSetup& setup, std::ostream* out) {
+  *out << setup.start;
+}
+
+const BadSetup BadSetups[] = {
+    {{{"PC_CPU", "nan"}}, "", "PC_CPU: bad value \"nan\""},
+    {{{"PC_CPU", "1e999"}}, "", "PC_CPU: bad value"},
+    {{{"PC_CPU", "0"}}, "", "PC_CPU: bad value"},
+    {{{"PC_HEAP", "-1"}}, "", "PC_HEAP: bad value"},
+    {{{"PC_HEAP", "18446744073709551617"}}, "", "PC_HEAP: bad value"},
+    {{{"PC_HEAP", "12KB"}}, "", "PC_HEAP: bad value"},
+    {{{"PC_TIMEOUT", "nan"}}, "", "PC_TIMEOUT: bad value"},
+    {{{"PC_TIMEOUT", "-1"}}, "", "PC_TIMEOUT: bad value"},
+    {{{"PC_CLOCK", "24:00:00"}}, "", "PC_CLOCK: bad value"},
+    {{{"PC_CLOCK", "-1:00:00"}}, "", "PC_CLOCK: bad value"},
+    {{{"PC_CLOCK", "12:00:00.5x"}}, "", "PC_CLOCK: bad value"},
+    {{{"PC_SOUNDBLASTER", "A2G0 I7"}}, "", "PC_SOUNDBLASTER: bad value"},
+    {{{"PC_SOUNDBLASTER", "A220 I99"}}, "", "PC_SOUNDBLASTER: bad value"},
+    {{{"PC_SCALE", "99999999999999999999"}}, "", "PC_SCALE: bad value"},
+    {{{"PC_REALTIME", "yes"}}, "", "PC_REALTIME: bad value"},
+    {{{"PC_HOST", "window"}}, "", "PC_HOST: bad value"},
+    {{{"PC_CAPTURE", ""}}, "", "PC_CAPTURE: bad value"},
+    {{{"PC_CAPTURE", "no-such-folder"}}, "", "PC_CAPTURE: no folder"},
+    {{{"PC_RECORD", "."}}, "", "PC_RECORD: cannot write"},
+    {{{"PC_RECORD", "no-such-folder/keys"}}, "", "PC_RECORD: cannot write"},
+    {{{"PC_AUDIO", "."}}, "", "PC_AUDIO: cannot write"},
+    {{{"PC_SCRIPT", "."}}, "", "PC_SCRIPT: cannot read"},
+    {{{"PC_SCRIPT", "no-such-script"}}, "", "PC_SCRIPT: cannot read"},
+    // Captures go into the capture folder only.
+    {{}, "snap ../outside\n", "PC_SCRIPT: "},
+    {{}, "snap /tmp/outside\n", "PC_SCRIPT: "},
+    {{}, "text sub/outside\n", "PC_SCRIPT: "},
+    {{}, "idle\nwait 9999999999s\n", "PC_SCRIPT: "},
+    {{}, "press #FF\n", "PC_SCRIPT: "},
+    {{}, "press #E0\n", "PC_SCRIPT: "},
+    {{}, "idle\nclock 12:00:00.00\n", "PC_SCRIPT: "},
+    {{}, std::string("press Enter\0x\n", 14), "PC_SCRIPT: "},
+    {{}, "type \xC3\xA9t\xC3\xA9\n", "PC_SCRIPT: "},
+    {{}, "wait " + std::string(1 << 20, '9') + "s\n", "PC_SCRIPT: "},
+};
+
+class HardeningSetupTest : public ::testing::TestWithParam<BadSetup> {};
+
+TEST_P(HardeningSetupTest, StopsBeforeTheStartWithOneLine) {
+  const BadSetup& setup = GetParam();
+  const std::string outside = MakeTempFolder();
+  const std::string folder = outside + "/game";
+  std::filesystem::create_directory(folder);
+  CopyGameFolder(folder);
+  const ProgramRun run = RunHeadless("Zanbrel", folder, setup.script, {}, setup.environment);
+  EXPECT_EQ(run.exitCode, 125) << run.output;
+  EXPECT_EQ(run.output.rfind(setup.start, 0), 0u) << run.output;
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(outside + "/outside.png"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside),
+                          std::filesystem::directory_iterator()),
+            1);
+  std::filesystem::remove_all(outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySetting, HardeningSetupTest, ::testing::ValuesIn(BadSetups));
+
+}  // namespace
