@@ -41,7 +41,7 @@ bool ParseLength(const std::string& text, VirtualTime& length) {
   const std::string whole = number.substr(0, point);
   std::string fraction = point == std::string::npos ? "" : number.substr(point + 1);
   if (whole.empty() && fraction.empty()) return false;
-  if (fraction.find('.') != std::string::npos || whole.size() > 9) return false;
+  if (fraction.find('.') != std::string::npos || whole.size() > 15) return false;  // up to about eleven days in nanoseconds
   length = (whole.empty() ? 0 : std::strtoull(whole.c_str(), nullptr, 10)) * scale;
   VirtualTime digitScale = scale;
   for (char digit : fraction) {

@@ -9,10 +9,11 @@ TEST(Script, ParsesEveryCommand) {
   std::vector<ScriptCommand> commands;
   std::string error;
   ASSERT_TRUE(ParseScript("clock 14:03:22.51\n# comment\nwait 250ms\nwait 1.5s\nidle\npress Enter\n"
-                          "down Right\nup Right # let go\ntype Anna B\nsnap title\ntext menu\npress #E04D\n",
+                          "down Right\nup Right # let go\ntype Anna B\nsnap title\ntext menu\npress #E04D\nwait 1109709798ns\n",
                           commands, error))
       << error;
-  ASSERT_EQ(commands.size(), 11u);
+  ASSERT_EQ(commands.size(), 12u);
+  EXPECT_EQ(commands[11].length, 1109709798u) << "recordings write long waits in nanoseconds";
   EXPECT_EQ(commands[0].length, ((14 * 60 + 3) * 60 + 22) * 100 + 51u);
   EXPECT_EQ(commands[1].length, 250 * Milliseconds);
   EXPECT_EQ(commands[2].length, 1500 * Milliseconds);
