@@ -41,8 +41,10 @@ bool ParseLength(const std::string& text, VirtualTime& length) {
   const std::string whole = number.substr(0, point);
   std::string fraction = point == std::string::npos ? "" : number.substr(point + 1);
   if (whole.empty() && fraction.empty()) return false;
-  if (fraction.find('.') != std::string::npos || whole.size() > 15) return false;  // up to about eleven days in nanoseconds
-  length = (whole.empty() ? 0 : std::strtoull(whole.c_str(), nullptr, 10)) * scale;
+  if (fraction.find('.') != std::string::npos || whole.size() > 15) return false;
+  const VirtualTime count = whole.empty() ? 0 : std::strtoull(whole.c_str(), nullptr, 10);
+  if (count > (UINT64_MAX / 4) / scale) return false;  // far beyond any run: about a century
+  length = count * scale;
   VirtualTime digitScale = scale;
   for (char digit : fraction) {
     digitScale /= 10;
