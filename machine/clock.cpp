@@ -79,7 +79,8 @@ void ChargeCost(CostItem item, uint32_t count) {
 
 void ChargeMemoryWrite(const void* destination, uint32_t count) {
   const uint8_t* at = static_cast<const uint8_t*>(destination);
-  const bool video = at >= Memory + 0xA0000 && at < Memory + 0xC0000;
+  // Video memory: from the graphics segment to the end of colour text memory.
+  const bool video = at >= RealPointer(GraphicsSegment, 0) && at < RealPointer(TextSegment, 0) + 0x8000;
   ChargeCost(video ? CostItem::VideoMemoryWrite : CostItem::MemoryMove, count);
 }
 

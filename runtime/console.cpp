@@ -118,10 +118,8 @@ void ClrScr() {
 }
 
 void ClrEol() {
-  for (int column = Vga.cursorColumn; column <= WindowRight; ++column) {
-    if (Vga.mode == 0x13) break;
-    PutCell(column, Vga.cursorRow, ' ');
-  }
+  if (Vga.mode != 0x13)
+    for (int column = Vga.cursorColumn; column <= WindowRight; ++column) PutCell(column, Vga.cursorRow, ' ');
   ChargeCost(CostItem::ConsoleCharacter);
 }
 
