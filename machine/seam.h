@@ -40,7 +40,7 @@ struct Frame {
   FrameMode mode = FrameMode::Text;
   uint8_t palette[256][3] = {};  // 8-bit RGB: graphics, the DAC; text, the 16 colours in 0-15
   uint8_t pixels[GraphicsWidth * GraphicsHeight] = {};  // graphics: one palette index a pixel
-  TextCell cells[TextColumns * TextRows] = {};           // text, row by row
+  TextCell cells[TextColumns * TextRows] = {};           // text memory, row by row
   TextCursor cursor;                                     // text
   const uint8_t* font = nullptr;  // text: 256 glyphs of GlyphHeight rows, bit 7 leftmost
 };
@@ -52,6 +52,9 @@ void ScanOutFrame(Frame& frame);
 
 struct HostInterface {
   const char* name = "none";
+  // The host runs in real time: virtual time is kept in step with the wall clock (the launcher
+  // paces it from Poll, hosts/common/pace.h).
+  bool realtime = false;
   // Called at the start of every vertical retrace with the frame just completed.
   void (*ShowFrame)(const Frame& frame) = nullptr;
   // Called about every millisecond of virtual time: poll input and queue it with QueueKeyEvent
@@ -98,6 +101,8 @@ constexpr uint16_t KeyAlt = 0x38;
 
 // Schedules a press (down) or release of a key at a virtual time (not before now).
 void QueueKeyEvent(VirtualTime when, uint16_t key, bool down);
+// The time of the next key event queued and not yet due, or NeverTime.
+VirtualTime NextKeyEventTime();
 // Every key event queued, as it is queued (recordings listen here).
 extern void (*KeyEventListener)(VirtualTime when, uint16_t key, bool down);
 

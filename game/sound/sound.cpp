@@ -3,7 +3,7 @@
 #include "game/sound/effects.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/soundblaster.h"
+#include "machine/voice_driver.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/heap.h"
@@ -81,7 +81,7 @@ void InitSound() {
 
   // A block that holds no driver this machine knows is not called: it acts as a card that
   // does not work (the game stays silent).
-  if (!HoldsVoiceDriver(FarAddressOf(VoiceDriverBlock))) return;
+  if (!IsVoiceDriverImage(VoiceDriverBlock)) return;
   CallVoiceDriver(DriverSetBaseAddress, SoundBlasterPort);
   CallVoiceDriver(DriverSetInterruptNumber, SoundBlasterInterrupt);
   SoundCardPresent = CallVoiceDriver(DriverInit) == 0 ? 1 : 0;

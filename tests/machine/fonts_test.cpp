@@ -1,4 +1,4 @@
-#include "machine/fonts.h"
+#include "machine/bios/fonts.h"
 
 #include <gtest/gtest.h>
 
