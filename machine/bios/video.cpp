@@ -17,8 +17,6 @@ constexpr uint8_t TextAttribute = 0x07;                   // light grey on black
 constexpr int GraphicsTextColumns = 40;                   // mode 13h: 8 x 8 characters
 constexpr int CharacterCellPixels = 8;
 
-void SetMode(uint8_t mode);
-
 // The default palette of the 256-colour mode: the 16 text colours, 16 greys, then 24 hues in
 // three saturations at three intensities, then black.
 void LoadDefaultPalette() {
@@ -118,6 +116,27 @@ void Teletype(uint8_t character, uint8_t colour) {
   StoreCursorInBiosData();
 }
 
+void SetMode(uint8_t mode) {
+  if (mode == GraphicsMode && Vga.adapter != VideoAdapter::Vga) return;  // no such mode on this card
+  Vga.mode = mode == GraphicsMode ? GraphicsMode : TextMode;
+  if (Vga.mode == GraphicsMode) {
+    std::memset(RealPointer(GraphicsSegment, 0), 0, 0x10000);
+  } else {
+    for (int i = 0; i < 80 * 25; ++i) {
+      uint8_t* cell = RealPointer(TextSegment, static_cast<uint16_t>(i * 2));
+      cell[0] = ' ';
+      cell[1] = TextAttribute;
+    }
+  }
+  LoadDefaultPalette();
+  Vga.cursorColumn = Vga.cursorRow = 0;
+  Vga.cursorStart = 6;
+  Vga.cursorEnd = 7;
+  BiosByte(BiosVideoMode) = Vga.mode;
+  BiosByte(BiosScreenColumns) = Vga.mode == GraphicsMode ? GraphicsTextColumns : TextColumns;
+  StoreCursorInBiosData();
+}
+
 void VideoService(Registers& r) {
   const uint8_t function = HighByte(r.ax);
   ChargeCost(function == VideoSetMode ? CostItem::ModeSet : CostItem::VideoService);
@@ -211,27 +230,6 @@ void VideoService(Registers& r) {
     default:
       break;
   }
-}
-
-void SetMode(uint8_t mode) {
-  if (mode == GraphicsMode && Vga.adapter != VideoAdapter::Vga) return;  // no such mode on this card
-  Vga.mode = mode == GraphicsMode ? GraphicsMode : TextMode;
-  if (Vga.mode == GraphicsMode) {
-    std::memset(RealPointer(GraphicsSegment, 0), 0, 0x10000);
-  } else {
-    for (int i = 0; i < 80 * 25; ++i) {
-      uint8_t* cell = RealPointer(TextSegment, static_cast<uint16_t>(i * 2));
-      cell[0] = ' ';
-      cell[1] = TextAttribute;
-    }
-  }
-  LoadDefaultPalette();
-  Vga.cursorColumn = Vga.cursorRow = 0;
-  Vga.cursorStart = 6;
-  Vga.cursorEnd = 7;
-  BiosByte(BiosVideoMode) = Vga.mode;
-  BiosByte(BiosScreenColumns) = Vga.mode == GraphicsMode ? GraphicsTextColumns : TextColumns;
-  StoreCursorInBiosData();
 }
 
 }  // namespace

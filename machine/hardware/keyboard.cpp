@@ -31,8 +31,6 @@ uint32_t Acknowledges = 0;
 std::map<uint16_t, uint32_t> HeldKeys;  // key -> press generation, for the typematic repeat
 uint32_t Generation = 0;
 
-void LatchDue(VirtualTime);
-
 void LatchNextByte() {
   if (AwaitingAcknowledge || LatchScheduled || Bytes.empty()) return;
   Latched = Bytes.front();
