@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "machine/cpu.h"
@@ -87,6 +90,18 @@ TEST(PcFonts, BlanksAndInk) {
     EXPECT_TRUE(inked(Glyph16(code))) << "8x16 code " << code;
     EXPECT_TRUE(inked(Glyph14(code))) << "8x14 code " << code;
     if (code < 128) EXPECT_TRUE(inked(Glyph8(code))) << "8x8 code " << code;
+  }
+}
+
+// Each font is a run of the video BIOS image's bytes as they stand.
+TEST(PcFonts, AreTablesOfTheVideoBiosImage) {
+  std::ifstream in(ZANBREL_VGA_BIOS_IMAGE, std::ios::binary);
+  ASSERT_TRUE(in) << ZANBREL_VGA_BIOS_IMAGE;
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (const Rows& font : {Rows(RomFont8x8, RomFont8x8 + sizeof RomFont8x8),
+                           Rows(EgaFont8x14, EgaFont8x14 + sizeof EgaFont8x14),
+                           Rows(VgaFont8x16, VgaFont8x16 + sizeof VgaFont8x16)}) {
+    EXPECT_NE(std::search(image.begin(), image.end(), font.begin(), font.end()), image.end()) << font.size();
   }
 }
 
