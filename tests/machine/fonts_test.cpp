@@ -110,6 +110,45 @@ TEST(RomFont8x8, IsInTheBiosRomAfterPowerOn) {
   EXPECT_EQ(std::memcmp(RealPointer(RomFontSegment, RomFontOffset), RomFont8x8, sizeof RomFont8x8), 0);
 }
 
+// Text mode as hosts show it: the VGA's 8 x 16 glyphs in 9 x 16 cells (the ninth column
+// repeats the eighth for the line-drawing codes C0h to DFh), the EGA's 8 x 14 in 8 x 14 cells.
+TEST(PcFonts, TextScreensAreDrawnWithTheCardsFont) {
+  struct Case {
+    VideoAdapter adapter;
+    int width, height, cellWidth;
+    Rows a;
+  };
+  const Case cases[] = {
+      {VideoAdapter::Vga, 720, 400, 9,
+       {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00}},
+      {VideoAdapter::Ega, 640, 350, 8, {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    StartTestMachine();
+    Vga.adapter = c.adapter;
+    ASSERT_EQ(TextPixelWidth(), c.width);
+    ASSERT_EQ(TextPixelHeight(), c.height);
+    uint8_t* cells = RealPointer(TextSegment, 0);
+    cells[0] = 'A';
+    cells[1] = 0x0F;
+    cells[2] = 0xC4;  // a single horizontal line
+    cells[3] = 0x0F;
+    std::vector<uint8_t> rgb(static_cast<size_t>(c.width * c.height * 3));
+    RenderTextScreen(rgb.data(), false, true);
+    auto lit = [&](int x, int y) { return rgb[static_cast<size_t>((y * c.width + x) * 3)] == 255; };
+    const int rows = static_cast<int>(c.a.size());
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < c.cellWidth; ++x) {
+        const bool expected = x < 8 && (c.a[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
+        EXPECT_EQ(lit(x, y), expected) << int(c.adapter) << " " << x << "," << y;
+      }
+    // The line runs on through the ninth column into the next cell.
+    for (int y = 0; y < rows; ++y) {
+      EXPECT_EQ(lit(c.cellWidth, y), lit(2 * c.cellWidth - 1, y)) << int(c.adapter) << " " << y;
+    }
+  }
+}
+
 // The font information service points at each table with its height in CX.
 TEST(PcFonts, FontInformationPointsAtEachTable) {
   struct Case {
