@@ -20,8 +20,7 @@ enum class FrameMode : uint8_t { Text, Graphics };
 
 constexpr int GraphicsWidth = 320, GraphicsHeight = 200;  // mode 13h
 constexpr int TextColumns = 80, TextRows = 25;            // text mode 3
-constexpr int GlyphWidth = 8, GlyphHeight = 16;           // the character generator's cells
-constexpr int TextPixelWidth = 720, TextPixelHeight = 400; // text mode scanned out, 9-pixel cells
+constexpr int GlyphWidth = 8;                             // pixels of a glyph row (bit 7 first)
 
 struct TextCell {
   uint8_t character = ' ';
@@ -31,7 +30,7 @@ struct TextCell {
 struct TextCursor {
   uint8_t column = 0, row = 0;
   bool enabled = false;         // switched on and inside the screen
-  uint8_t top = 0, bottom = 0;  // scan lines of the 16-line cell it covers (none if top > bottom)
+  uint8_t top = 0, bottom = 0;  // scan lines of the cell it covers (none if top > bottom)
 };
 
 struct Frame {
@@ -42,7 +41,11 @@ struct Frame {
   uint8_t pixels[GraphicsWidth * GraphicsHeight] = {};  // graphics: one palette index a pixel
   TextCell cells[TextColumns * TextRows] = {};           // text memory, row by row
   TextCursor cursor;                                     // text
-  const uint8_t* font = nullptr;  // text: 256 glyphs of GlyphHeight rows, bit 7 leftmost
+  // Text mode's character cell: 9 x 16 on a VGA (the ninth column repeats the eighth for the
+  // line-drawing glyphs C0h-DFh, blank for the rest), 8 x 14 on an EGA; the screen is
+  // 80 cells by 25 in pixels.
+  uint8_t cellWidth = 9, cellHeight = 16;
+  const uint8_t* font = nullptr;  // text: 256 glyphs of cellHeight rows, bit 7 leftmost
 };
 
 // The picture as it would be scanned out now (snaps, the first picture of a window).

@@ -56,9 +56,11 @@ bool SnapScreen(const std::string& path) {
   ScanOutFrame(Captured);
   if (Captured.mode == FrameMode::Graphics)
     return WritePngIndexed(path, Captured.pixels, GraphicsWidth, GraphicsHeight, Captured.palette);
-  std::vector<uint8_t> rgb(static_cast<size_t>(TextPixelWidth) * TextPixelHeight * 3);
+  int width = 0, height = 0;
+  FrameSize(Captured, width, height);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   FrameToRgb(Captured, rgb.data(), true, true);
-  return WritePngRgb(path, rgb.data(), TextPixelWidth, TextPixelHeight);
+  return WritePngRgb(path, rgb.data(), width, height);
 }
 
 bool CaptureText(const std::string& pathWithoutExtension) {

@@ -3,15 +3,15 @@
 #include <cstring>
 
 namespace {
-constexpr int CellWidth = 9;               // the ninth column repeats the eighth for line glyphs
 constexpr uint8_t FirstLineGlyph = 0xC0, LastLineGlyph = 0xDF;
 constexpr uint8_t BlinkBit = 0x80;
 
-void PutPixel(uint8_t* rgb, int x, int y, const uint8_t* colour) {
-  std::memcpy(rgb + (static_cast<size_t>(y) * TextPixelWidth + x) * 3, colour, 3);
-}
-
 void RenderText(const Frame& frame, uint8_t* rgb, bool cursorVisiblePhase, bool blinkVisiblePhase) {
+  const int cellWidth = frame.cellWidth, cellHeight = frame.cellHeight;
+  const int width = TextColumns * cellWidth;
+  auto putPixel = [&](int x, int y, const uint8_t* colour) {
+    std::memcpy(rgb + (static_cast<size_t>(y) * width + x) * 3, colour, 3);
+  };
   for (int row = 0; row < TextRows; ++row)
     for (int column = 0; column < TextColumns; ++column) {
       const TextCell& cell = frame.cells[row * TextColumns + column];
@@ -19,11 +19,11 @@ void RenderText(const Frame& frame, uint8_t* rgb, bool cursorVisiblePhase, bool 
       const uint8_t* background = frame.palette[(cell.attribute >> 4) & 7];
       const bool hidden = (cell.attribute & BlinkBit) && !blinkVisiblePhase;
       const bool lineGlyph = cell.character >= FirstLineGlyph && cell.character <= LastLineGlyph;
-      for (int y = 0; y < GlyphHeight; ++y) {
-        const uint8_t bits = hidden ? 0 : frame.font[cell.character * GlyphHeight + y];
-        for (int x = 0; x < CellWidth; ++x) {
+      for (int y = 0; y < cellHeight; ++y) {
+        const uint8_t bits = hidden ? 0 : frame.font[cell.character * cellHeight + y];
+        for (int x = 0; x < cellWidth; ++x) {
           const bool on = x < GlyphWidth ? (bits & (0x80 >> x)) : (lineGlyph && (bits & 1));
-          PutPixel(rgb, column * CellWidth + x, row * GlyphHeight + y, on ? foreground : background);
+          putPixel(column * cellWidth + x, row * cellHeight + y, on ? foreground : background);
         }
       }
     }
@@ -33,14 +33,14 @@ void RenderText(const Frame& frame, uint8_t* rgb, bool cursorVisiblePhase, bool 
   const uint8_t* colour = frame.palette[attribute & 15];
   for (int y = cursor.top; y <= cursor.bottom; ++y)
     for (int x = 0; x < GlyphWidth; ++x)
-      PutPixel(rgb, cursor.column * CellWidth + x, cursor.row * GlyphHeight + y, colour);
+      putPixel(cursor.column * cellWidth + x, cursor.row * cellHeight + y, colour);
 }
 }  // namespace
 
 void FrameSize(const Frame& frame, int& width, int& height) {
   const bool graphics = frame.mode == FrameMode::Graphics;
-  width = graphics ? GraphicsWidth : TextPixelWidth;
-  height = graphics ? GraphicsHeight : TextPixelHeight;
+  width = graphics ? GraphicsWidth : TextColumns * frame.cellWidth;
+  height = graphics ? GraphicsHeight : TextRows * frame.cellHeight;
 }
 
 void FrameToRgb(const Frame& frame, uint8_t* rgb, bool cursorVisiblePhase, bool blinkVisiblePhase) {

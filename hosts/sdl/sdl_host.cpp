@@ -91,7 +91,7 @@ void ReadPictureSource(std::vector<uint8_t>& source, const Frame& frame) {
   }
 }
 
-// The picture as scanned out: mode 13h through the DAC, text mode drawn with the VGA font.
+// The picture as scanned out: mode 13h through the DAC, text mode drawn with the card's font.
 void RenderPicture(const Frame& frame, const std::vector<uint8_t>& source) {
   FrameSize(frame, Sdl.pictureWidth, Sdl.pictureHeight);
   Sdl.picture.resize(static_cast<size_t>(Sdl.pictureWidth) * Sdl.pictureHeight * 3);

@@ -12,10 +12,12 @@
 #include "machine/internal.h"
 
 namespace {
-constexpr uint32_t VgaFont8x16Linear = 0xC0000 + 0x1000;  // in the video BIOS ROM
+constexpr uint32_t VgaFont8x16Linear = 0xC0000 + 0x1000;  // the text fonts in the video BIOS ROM
+constexpr uint32_t EgaFont8x14Linear = 0xC0000 + 0x2000;
 constexpr uint8_t TextAttribute = 0x07;                   // light grey on black
 constexpr int GraphicsTextColumns = 40;                   // mode 13h: 8 x 8 characters
 constexpr int CharacterCellPixels = 8;
+constexpr uint8_t FontEga8x14 = 0x02;                     // BH of font information
 
 // The default palette of the 256-colour mode: the 16 text colours, 16 greys, then 24 hues in
 // three saturations at three intensities, then black.
@@ -209,15 +211,18 @@ void VideoService(Registers& r) {
     }
     case VideoFont:
       if (LowByte(r.ax) == FontInformation && Vga.adapter != VideoAdapter::Cga) {
+        // BH picks the table: 2 the 8 x 14 font, 3 the 8 x 8 font, any other the card's text font.
         const uint8_t which = HighByte(r.bx);
+        r.bp = 0;
         if (which == FontRom8x8) {
           r.es = RomFontSegment;
           r.bp = RomFontOffset;
+        } else if (which == FontEga8x14 || EgaText()) {
+          r.es = static_cast<uint16_t>(EgaFont8x14Linear >> 4);
         } else {
           r.es = static_cast<uint16_t>(VgaFont8x16Linear >> 4);
-          r.bp = 0;
         }
-        r.cx = Vga.mode == GraphicsMode ? CharacterCellPixels : GlyphHeight;
+        r.cx = static_cast<uint16_t>(Vga.mode == GraphicsMode ? CharacterCellPixels : TextCellHeight());
         r.dx = MakeWord(HighByte(r.dx), TextRows - 1);
       }
       break;
@@ -237,6 +242,7 @@ void VideoService(Registers& r) {
 void ResetBiosVideo() {
   std::memcpy(RealPointer(RomFontSegment, RomFontOffset), RomFont8x8, sizeof RomFont8x8);
   std::memcpy(Memory + VgaFont8x16Linear, VgaFont8x16, sizeof VgaFont8x16);
+  std::memcpy(Memory + EgaFont8x14Linear, EgaFont8x14, sizeof EgaFont8x14);
   SetMode(TextMode);
   SetInterruptVector(VideoInterrupt, NativeAddress(VideoService));
 }

@@ -18,6 +18,10 @@ const uint8_t TextColours[16][3] = {
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 };
 
+bool EgaText() { return Vga.adapter == VideoAdapter::Ega || Vga.adapter == VideoAdapter::TextOnly; }
+int TextCellWidth() { return EgaText() ? 8 : 9; }
+int TextCellHeight() { return EgaText() ? 14 : 16; }
+
 namespace {
 constexpr uint8_t GraphicsModeNumber = 0x13;
 constexpr uint8_t CursorOffBit = 0x20;
@@ -75,8 +79,8 @@ void DacAsRgb(uint8_t rgb[256][3]) {
     }
 }
 
-// The cursor as the CRT controller shows it: its shape scaled from the 8-line form to the
-// 16-line cell.
+// The cursor as the CRT controller shows it: its shape scaled from the 8-line form to the cell
+// (lines 6 and 7 become 13 and 14 of 16, 11 and 12 of 14).
 TextCursor ScannedCursor() {
   TextCursor cursor;
   cursor.column = Vga.cursorColumn;
@@ -89,11 +93,14 @@ TextCursor ScannedCursor() {
     cursor.bottom = 0;
     return cursor;
   }
+  const int cellHeight = TextCellHeight();
   if (end < 8) {
-    start = start * 2 + 1;
-    end = end * 2;
+    const int shift = cellHeight == 16 ? 1 : -1;
+    start = start * 2 + shift;
+    end = end * 2 + shift - 1;
   }
-  if (end > GlyphHeight - 1) end = GlyphHeight - 1;
+  if (start < 0) start = 0;
+  if (end > cellHeight - 1) end = cellHeight - 1;
   cursor.top = static_cast<uint8_t>(start);
   cursor.bottom = static_cast<uint8_t>(end);
   return cursor;
@@ -115,7 +122,9 @@ void ScanOut(Frame& frame, VirtualTime now) {
   const uint8_t* cells = RealPointer(TextSegment, 0);
   for (int i = 0; i < TextColumns * TextRows; ++i) frame.cells[i] = {cells[2 * i], cells[2 * i + 1]};
   frame.cursor = ScannedCursor();
-  frame.font = VgaFont8x16;
+  frame.cellWidth = static_cast<uint8_t>(TextCellWidth());
+  frame.cellHeight = static_cast<uint8_t>(TextCellHeight());
+  frame.font = EgaText() ? EgaFont8x14 : VgaFont8x16;
 }
 
 void FrameDue(VirtualTime due) {

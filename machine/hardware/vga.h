@@ -29,5 +29,11 @@ VirtualTime RetraceStart(uint64_t frame);
 bool InVerticalRetrace(VirtualTime t);
 bool InBlanking(VirtualTime t);
 
+// Text mode's character cell: 9 x 16 on a VGA, 8 x 14 on an EGA (and on the text-only adapter,
+// which answers as one).
+bool EgaText();
+int TextCellWidth();
+int TextCellHeight();
+
 // The 16 text colours as 8-bit RGB (the attribute colours of text mode).
 extern const uint8_t TextColours[16][3];
