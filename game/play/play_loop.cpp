@@ -10,7 +10,7 @@
 #include "game/play/player.h"
 #include "game/play/rendering.h"
 #include "game/play/sentries.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "game/sound/effects.h"
 #include "runtime/console.h"
 

@@ -4,7 +4,7 @@
 #include "game/graphics/graphics.h"
 #include "game/play/play_loop.h"
 #include "game/play/rendering.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "game/sound/effects.h"
 
 static constexpr int32_t ShieldPasses = 30000;

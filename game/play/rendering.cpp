@@ -5,7 +5,7 @@
 #include "game/graphics/graphics.h"
 #include "game/images/sgp.h"
 #include "game/play/board.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 
 Sprite SpriteTable[SpriteCount];
 

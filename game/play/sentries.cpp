@@ -3,7 +3,7 @@
 #include "game/graphics/graphics.h"
 #include "game/play/play_loop.h"
 #include "game/play/rendering.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "game/sound/effects.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "game/play/board.h"
 #include "game/play/rendering.h"
 #include "game/scores/high_scores.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "runtime/console.h"
 
 namespace {
