@@ -8,14 +8,13 @@
 #include "game/play/rendering.h"
 #include "game/shell/game_flow.h"
 #include "game/sound/sound.h"
+#include "machine/bios/bios.h"
 #include "machine/dos/dos.h"
 #include "runtime/console.h"
 #include "runtime/system.h"
 
 namespace {
 
-constexpr uint8_t ModeGraphics = 0x13;
-constexpr uint8_t ModeText = 3;
 constexpr uint8_t LoadingRampFirst = 244;
 constexpr uint8_t LoadingRampLast = 250;
 }  // namespace
@@ -46,8 +45,8 @@ void SeedRandomFromClock() {
 }
 
 void LoadGameGraphics() {
-  SetVideoMode(ModeGraphics);
-  LoadPicture("ZanbRel", SpriteTable[0], true);
+  SetVideoMode(GraphicsMode);
+  LoadPicture("ZanbRel", SpriteTable[SpriteTitle], true);
   DrawText(10, 5, SoundCardPresent ? "Sound Blaster Found !!" : "No Sound Blaster Found !!",
            LoadingRampFirst, LoadingRampLast);
   DrawText(10, 15, "ZANBREL is Loading..... ", LoadingRampFirst, LoadingRampLast);
@@ -60,7 +59,7 @@ void LoadGameGraphics() {
 }
 
 void WriteCredits() {
-  SetVideoMode(ModeText);
+  SetVideoMode(TextMode);
   ResetConsole();
   WriteLine("ZANBREL - written by Tobias Hallerin");
   WriteLine("(c) 1994 Morvanth Software");
