@@ -62,7 +62,8 @@ class HardeningSetupTest : public ::testing::TestWithParam<BadSetup> {};
 
 TEST_P(HardeningSetupTest, StopsBeforeTheStartWithOneLine) {
   const BadSetup& setup = GetParam();
-  const std::string outside = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& outside = temp.path;
   const std::string folder = outside + "/game";
   std::filesystem::create_directory(folder);
   CopyGameFolder(folder);
@@ -74,7 +75,6 @@ TEST_P(HardeningSetupTest, StopsBeforeTheStartWithOneLine) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside),
                           std::filesystem::directory_iterator()),
             1);
-  std::filesystem::remove_all(outside);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySetting, HardeningSetupTest, ::testing::ValuesIn(BadSetups));

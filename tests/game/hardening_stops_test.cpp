@@ -106,13 +106,13 @@ class HardeningStopsTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(HardeningStopsTest, EndsThroughTheExitChain) {
   const StopCase& stop = GetParam();
-  std::string folder;
-  if (std::string(stop.program) == "Zanbrel") {
+  const bool game = std::string(stop.program) == "Zanbrel";
+  const TempFolder temp = game ? MakeGameFolderWithoutLevels() : TempFolder();
+  const std::string& folder = temp.path;
+  if (game) {
     // Level 1 has nothing to clear and is the last: the game reaches every screen at once.
-    folder = MakeGameFolderWithoutLevels();
     WriteLevel(folder, 1, 1);
   } else {
-    folder = MakeTempFolder();
     WriteFileBytes(folder + "/Go.Bat", "@Echo Off\r\nZanbrel.Exe 1.00\r\n");
   }
   const std::string tableBefore = ReadFileBytes(folder + "/Zanbrel.Hig");
@@ -137,7 +137,6 @@ TEST_P(HardeningStopsTest, EndsThroughTheExitChain) {
         << batch;
   }
   EXPECT_FALSE(fs::exists(folder + "/Zanbrel.$$$"));
-  fs::remove_all(folder);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<StopCase>& info) {
@@ -171,7 +170,8 @@ void PrepareWrite(const std::string& folder) {
 }
 
 TEST(HardeningStopsTest, AStopAtAnyMomentOfTheWriteLeavesAWholeTable) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
 
@@ -205,7 +205,6 @@ TEST(HardeningStopsTest, AStopAtAnyMomentOfTheWriteLeavesAWholeTable) {
   EXPECT_GT(oldSeen, 0);
   EXPECT_GT(newSeen, 0);
   fs::current_path(previous);
-  fs::remove_all(folder);
 }
 
 }  // namespace

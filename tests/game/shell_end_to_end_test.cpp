@@ -22,7 +22,8 @@ const char* const Credits =
     "(c) 1994 Morvanth Software\n";
 
 TEST(ShellEndToEndTest, ABadDelayOptionWritesTheUsage) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   const ProgramRun run = RunHeadless("Zanbrel", folder, "", {"abc"}, FixedClock);
   EXPECT_EQ(run.exitCode, 1);
@@ -30,7 +31,8 @@ TEST(ShellEndToEndTest, ABadDelayOptionWritesTheUsage) {
 }
 
 TEST(ShellEndToEndTest, WithoutVgaOnlyTheRefusalIsWritten) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"abc"}}) {
@@ -43,7 +45,8 @@ TEST(ShellEndToEndTest, WithoutVgaOnlyTheRefusalIsWritten) {
 
 TEST(ShellEndToEndTest, EscapeOnTheTitleEndsWithTheCredits) {
   StartTestMachine();  // for the ROM font
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   const std::string script =
       "idle\n"
@@ -65,7 +68,8 @@ TEST(ShellEndToEndTest, EscapeOnTheTitleEndsWithTheCredits) {
 
 TEST(ShellEndToEndTest, EscapeInTheFirstLifeShowsTheTableAndLeavesTheFile) {
   StartTestMachine();
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   const std::string before = ReadFileBytes(folder + "/Zanbrel.Hig");
   ASSERT_EQ(before.size(), 190u);
@@ -117,7 +121,8 @@ std::vector<ScorePlace> TestTableWith(const ScorePlace& place, int index) {
 
 TEST(ShellEndToEndTest, ACompletedLevelEntersTheTableByName) {
   StartTestMachine();
-  const std::string folder = MakeGameFolderWithoutLevels();
+  const TempFolder temp = MakeGameFolderWithoutLevels();
+  const std::string& folder = temp.path;
   WriteLevel(folder, 1, 1);  // nothing to clear: completed after one pass
   WriteLevel(folder, 2, 2);  // everything to clear
   WriteFileBytes(folder + "/Zanbrel.Hig", ScoreFileBytes(TestTable));
@@ -156,7 +161,8 @@ TEST(ShellEndToEndTest, ACompletedLevelEntersTheTableByName) {
 
 TEST(ShellEndToEndTest, CompletingTheLastLevelShowsTheCongratulationFirst) {
   StartTestMachine();
-  const std::string folder = MakeGameFolderWithoutLevels();
+  const TempFolder temp = MakeGameFolderWithoutLevels();
+  const std::string& folder = temp.path;
   WriteLevel(folder, 1, 1);  // nothing to clear
   WriteLevel(folder, 2, 0);  // all blocked: no place for a bonus cell, nothing to clear
   WriteFileBytes(folder + "/Zanbrel.Hig", ScoreFileBytes(TestTable));

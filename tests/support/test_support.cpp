@@ -27,11 +27,18 @@ void StartTestMachine(uint32_t heapBytes) {
   SetCommandLine(1, arguments);
 }
 
-std::string MakeTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zanbrel-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
+TempFolder::TempFolder() {
+  path = (std::filesystem::temp_directory_path() / "zanbrel-test-XXXXXX").string();
+  if (!mkdtemp(path.data())) std::abort();
 }
+
+TempFolder::~TempFolder() {
+  if (path.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+TempFolder::TempFolder(TempFolder&& other) noexcept : path(std::move(other.path)) { other.path.clear(); }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary);
@@ -39,6 +46,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return "";  // a FIFO would block
   std::ifstream file(path, std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();
@@ -66,8 +75,8 @@ ProgramRun RunHeadless(const std::string& program, const std::string& folder, co
   std::string command = "cd " + Quoted(folder) + " && env PC_HOST=headless";
   std::string scriptPath;
   if (!script.empty()) {
-    char pattern[] = "/tmp/zanbrel-script-XXXXXX";
-    int descriptor = mkstemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "zanbrel-script-XXXXXX").string();
+    int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) std::abort();
     close(descriptor);
     scriptPath = pattern;

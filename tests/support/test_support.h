@@ -9,9 +9,18 @@
 // (keys are queued with QueueKeyEvent), a fixed clock (12:00:00.00) and `heapBytes` of heap.
 void StartTestMachine(uint32_t heapBytes = 400 * 1024);
 
-// A fresh empty folder under the system's temporary folder.
-std::string MakeTempFolder();
+// A fresh empty folder under the system's temporary folder (zanbrel-test-XXXXXX), removed with
+// everything in it when the TempFolder goes out of scope.
+struct TempFolder {
+  TempFolder();
+  ~TempFolder();
+  TempFolder(TempFolder&& other) noexcept;
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string path;
+};
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The bytes of a regular file (through links); empty for anything else.
 std::string ReadFileBytes(const std::string& path);
 // Copies every file of the built game folder into `folder`.
 void CopyGameFolder(const std::string& folder);
