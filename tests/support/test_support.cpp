@@ -69,32 +69,54 @@ std::string Quoted(const std::string& text) {
 }
 }  // namespace
 
-ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& script,
-                       const std::vector<std::string>& arguments,
-                       const std::map<std::string, std::string>& environment) {
-  std::string command = "cd " + Quoted(folder) + " && env PC_HOST=headless";
-  std::string scriptPath;
+namespace {
+std::string NewTempFile(const char* stem) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) std::abort();
+  close(descriptor);
+  return pattern;
+}
+}  // namespace
+
+StartedProgram StartHeadless(const std::string& program, const std::string& folder, const std::string& script,
+                             const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::string>& environment) {
+  StartedProgram started;
+  std::string command = "cd " + Quoted(folder) + " && exec env PC_HOST=headless";
   if (!script.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zanbrel-script-XXXXXX").string();
-    int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) std::abort();
-    close(descriptor);
-    scriptPath = pattern;
-    WriteFileBytes(scriptPath, script);
-    command += " PC_SCRIPT=" + Quoted(scriptPath);
+    started.scriptPath = NewTempFile("zanbrel-script");
+    WriteFileBytes(started.scriptPath, script);
+    command += " PC_SCRIPT=" + Quoted(started.scriptPath);
   }
   for (const auto& [name, value] : environment) command += " " + name + "=" + Quoted(value);
   command += " " + Quoted(std::string(ZANBREL_BINARY_DIR) + "/" + program);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  command += " 2>&1 </dev/null";
-  ProgramRun run;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  started.outputPath = NewTempFile("zanbrel-output");
+  command += " >" + Quoted(started.outputPath) + " 2>&1 </dev/null";
+  started.pid = fork();
+  if (started.pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
-  if (!scriptPath.empty()) std::remove(scriptPath.c_str());
+  return started;
+}
+
+ProgramRun FinishHeadless(StartedProgram& started) {
+  ProgramRun run;
+  int status = 0;
+  if (started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid)
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.output = ReadFileBytes(started.outputPath);
+  std::remove(started.outputPath.c_str());
+  if (!started.scriptPath.empty()) std::remove(started.scriptPath.c_str());
+  started = StartedProgram{};
   return run;
+}
+
+ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& script,
+                       const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& environment) {
+  StartedProgram started = StartHeadless(program, folder, script, arguments, environment);
+  return FinishHeadless(started);
 }

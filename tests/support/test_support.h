@@ -34,3 +34,13 @@ struct ProgramRun {
 ProgramRun RunHeadless(const std::string& program, const std::string& folder,
                        const std::string& script, const std::vector<std::string>& arguments = {},
                        const std::map<std::string, std::string>& environment = {});
+
+// The same, started and left running: FinishHeadless waits for its end.
+struct StartedProgram {
+  int pid = -1;
+  std::string outputPath, scriptPath;
+};
+StartedProgram StartHeadless(const std::string& program, const std::string& folder,
+                             const std::string& script, const std::vector<std::string>& arguments = {},
+                             const std::map<std::string, std::string>& environment = {});
+ProgramRun FinishHeadless(StartedProgram& started);
