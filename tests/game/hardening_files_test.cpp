@@ -438,11 +438,7 @@ TEST_P(PlantedFilesTest, NothingOutsideChangesAndTheWriteIsWhole) {
     EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();  // no work file left
 }
 
-std::string PlantedName(const ::testing::TestParamInfo<PlantedCase>& info) {
-  std::string name;
-  for (char c : info.param.what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name;
-}
+std::string PlantedName(const ::testing::TestParamInfo<PlantedCase>& info) { return TestNameOf(info.param.what); }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlace, PlantedFilesTest, ::testing::ValuesIn(PlantedCases()), PlantedName);
 

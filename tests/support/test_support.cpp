@@ -1,8 +1,12 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +17,23 @@
 #include "machine/machine.h"
 #include "machine/settings.h"
 #include "runtime/system.h"
+
+namespace {
+// Under CI (CI set in the environment) a skipped test fails its run: a green CI means that
+// every test ran.
+struct SkipsFailUnderCi : ::testing::EmptyTestEventListener {
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (!result.skipped() || !std::getenv("CI")) return;
+    std::printf("[  FAILED  ] a test may not be skipped under CI: %s\n", result.message());
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+};
+const bool SkipsWatched = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SkipsFailUnderCi);
+  return true;
+}();
+}  // namespace
 
 void StartTestMachine(uint32_t heapBytes) {
   Settings = MachineSettings{};
@@ -54,6 +75,12 @@ std::string ReadFileBytes(const std::string& path) {
   return content.str();
 }
 
+std::string TestNameOf(const std::string& what) {
+  std::string name;
+  for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
 void CopyGameFolder(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(ZANBREL_GAME_DIR))
     if (entry.is_regular_file())
@@ -81,7 +108,8 @@ std::string NewTempFile(const char* stem) {
 
 StartedProgram StartHeadless(const std::string& program, const std::string& folder, const std::string& script,
                              const std::vector<std::string>& arguments,
-                             const std::map<std::string, std::string>& environment) {
+                             const std::map<std::string, std::string>& environment,
+                             const ProcessLimits& limits) {
   StartedProgram started;
   std::string command = "cd " + Quoted(folder) + " && exec env PC_HOST=headless";
   if (!script.empty()) {
@@ -94,8 +122,14 @@ StartedProgram StartHeadless(const std::string& program, const std::string& fold
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   started.outputPath = NewTempFile("zanbrel-output");
   command += " >" + Quoted(started.outputPath) + " 2>&1 </dev/null";
+  if (limits.outputClosed) command += " >&-";
   started.pid = fork();
   if (started.pid == 0) {
+    if (limits.fileSize) {
+      std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails as on a full disk
+      const rlimit size{limits.fileSize, limits.fileSize};
+      setrlimit(RLIMIT_FSIZE, &size);
+    }
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -22,6 +22,8 @@ struct TempFolder {
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The bytes of a regular file (through links); empty for anything else.
 std::string ReadFileBytes(const std::string& path);
+// A description as the name of a parameterised test: letters and digits, the rest '_'.
+std::string TestNameOf(const std::string& what);
 // Copies every file of the built game folder into `folder`.
 void CopyGameFolder(const std::string& folder);
 
@@ -40,7 +42,14 @@ struct StartedProgram {
   int pid = -1;
   std::string outputPath, scriptPath;
 };
+// How the program's process is held: the largest file it may write, as on a full disk (0: no
+// limit); its standard output closed (the output then holds standard error only).
+struct ProcessLimits {
+  uint64_t fileSize = 0;
+  bool outputClosed = false;
+};
 StartedProgram StartHeadless(const std::string& program, const std::string& folder,
                              const std::string& script, const std::vector<std::string>& arguments = {},
-                             const std::map<std::string, std::string>& environment = {});
+                             const std::map<std::string, std::string>& environment = {},
+                             const ProcessLimits& limits = {});
 ProgramRun FinishHeadless(StartedProgram& started);
