@@ -58,10 +58,14 @@ void Intr(uint8_t number, Registers& registers) {
   CallFar(GetInterruptVector(number), registers);
 }
 
-void DisableInterrupts() { InterruptFlag = false; }
+void DisableInterrupts() {
+  InterruptFlag = false;
+  ++MachineActivity;
+}
 
 void EnableInterrupts() {
   InterruptFlag = true;
+  ++MachineActivity;
   DeliverPendingInterrupts();
 }
 

@@ -16,6 +16,12 @@ extern HostInterface Host;
 // PowerOff calls it after the machine has stopped, instead of ending the process. It must not
 // return (a harness longjmps back to its loop). Unset in the programs.
 extern void (*PowerOffHook)(int exitCode);
+// Counts everything that happens in the machine: each charged call, host poll, event run,
+// interrupt delivered, change of the interrupt flag and passing of time. Two equal values mean
+// nothing happened in between (poll streaks, ports.cpp).
+extern uint64_t MachineActivity;
+// When the host is next polled (the next pace check).
+VirtualTime NextHostPollTime();
 // Stops the machine on a fault of the program (a call into unknown code and the like).
 [[noreturn]] void MachineFault(const char* message);
 // The program waits for keyboard input with nothing in the buffer: asks the host when input

@@ -145,6 +145,9 @@ void ReadMachineSettings() {
   if (const char* v = get("PC_SOUNDBLASTER")) {
     if (!ParseSoundBlaster(v)) BadSetting("PC_SOUNDBLASTER", v, "like \"A220 I7\", or none");
   }
+  if (const char* v = get("PC_SKIPWAITS")) {
+    if (!ParseFlag(v, Settings.skipBusyWaits)) BadSetting("PC_SKIPWAITS", v, "0 or 1");
+  }
   if (const char* v = get("PC_CLOCK")) {
     if (!ParseClock(v, Settings.clockHundredths)) BadSetting("PC_CLOCK", v, "HH:MM:SS.hh");
     Settings.clockSet = true;

@@ -17,6 +17,7 @@ struct MachineSettings {
   bool soundBlaster = true;       // PC_SOUNDBLASTER: "A220 I7" (default), "none"
   uint16_t soundBlasterPort = 0x220;
   uint8_t soundBlasterIrq = 7;
+  bool skipBusyWaits = true;      // PC_SKIPWAITS: charge a poll streak's reads in one step
   bool clockSet = false;          // PC_CLOCK: HH:MM:SS.hh at power-on
   uint32_t clockHundredths = 0;   // time of day at power-on, in hundredths of a second
 };

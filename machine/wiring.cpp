@@ -18,6 +18,7 @@
 #include "machine/work_file.h"
 
 HostInterface Host;
+uint64_t MachineActivity = 0;
 void (*PowerOffHook)(int exitCode) = nullptr;
 
 namespace {
@@ -45,6 +46,7 @@ void PollHost() {
   const VirtualTime now = MachineTime();
   if (now < NextPoll) return;
   NextPoll = now + PollInterval;
+  ++MachineActivity;
   if (Host.Poll) Host.Poll(now);
 }
 
@@ -52,6 +54,7 @@ void RunDueEvents() {
   VirtualTime due;
   EventHandler handler;
   while (TakeDueEvent(MachineTime(), due, handler)) {
+    ++MachineActivity;
     handler(due);
     DeliverPendingInterrupts();
   }
@@ -59,7 +62,10 @@ void RunDueEvents() {
 }
 }  // namespace
 
+VirtualTime NextHostPollTime() { return NextPoll; }
+
 void ChargeCost(CostItem item, uint32_t count) {
+  ++MachineActivity;
   AddCost(item, count);
   DeliverDueEvents();
 }
@@ -82,6 +88,7 @@ void DeliverDueEvents() {
 
 void PassTime(VirtualTime length) {
   const VirtualTime target = MachineTime() + length;
+  ++MachineActivity;
   if (Delivering || InInterruptHandler()) {  // inside a handler time passes without delivery
     SetClock(target);
     return;
@@ -108,6 +115,7 @@ void PowerOn(const HostInterface& host) {
   OutputLost = false;
   Delivering = false;
   NextPoll = 0;
+  MachineActivity = 0;
   ResetClock(Settings.cpu);
   const FarPointer ignore = NativeAddress(IgnoreInterrupt);
   for (int vector = 0; vector < 256; ++vector) SetInterruptVector(static_cast<uint8_t>(vector), ignore);
@@ -153,6 +161,7 @@ void MachineFault(const char* message) {
 
 void WaitForKeyboardInput() {
   EnableInterrupts();  // the BIOS waits with interrupts on
+  ++MachineActivity;
   // A stop is taken here too, whether or not time passes in the wait.
   if (Host.Poll) Host.Poll(MachineTime());
   DeliverBreakRequest();

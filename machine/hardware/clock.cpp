@@ -16,6 +16,13 @@ VirtualTime AddCost(CostItem item, uint32_t count) {
   return length;
 }
 
+VirtualTime CostLength(CostItem item) {
+  const CostEntry& entry = CostTable[static_cast<int>(item)];
+  double cost = static_cast<double>(entry.nanoseconds);
+  if (entry.scalesWithCpu) cost *= CpuScale;
+  return static_cast<VirtualTime>(cost);
+}
+
 void SetClock(VirtualTime t) { Now = t; }
 
 void ResetClock(double cpu) {

@@ -15,6 +15,8 @@ VirtualTime MachineTime();
 // Adds the cost of `count` calls of a kind to the clock, scaled by PC_CPU for CPU work; the
 // virtual time it took.
 VirtualTime AddCost(CostItem item, uint32_t count);
+// The virtual time one call of a kind takes (what AddCost(item, 1) adds).
+VirtualTime CostLength(CostItem item);
 // Sets the clock to `t` (time passing: the wiring moves it to each due event in turn).
 void SetClock(VirtualTime t);
 // Power-on: time 0, costs scaled for a CPU `cpu` times the reference PC's speed.

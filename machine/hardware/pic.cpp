@@ -39,6 +39,7 @@ void DeliverPendingInterrupts() {
     Requested = static_cast<uint8_t>(Requested & ~(1 << line));
     InService = static_cast<uint8_t>(InService | (1 << line));
     Registers registers;
+    ++MachineActivity;
     InHandler = true;
     SetInterruptFlag(false);
     CallFar(GetInterruptVector(static_cast<uint8_t>(8 + line)), registers);

@@ -27,12 +27,51 @@ constexpr uint8_t GraphicsModeNumber = 0x13;
 constexpr uint8_t CursorOffBit = 0x20;
 Frame ShownFrame;  // the frame handed to the host at the last retrace
 
+// Where the beam is: the start of the frame and of the scan line that a time lies in, kept from
+// one status read to the next. Time only moves forward, mostly by less than a line between
+// reads, so the starts move on by addition; a long jump is worked out afresh.
+struct BeamPosition {
+  VirtualTime frameStart = 0, lineStart = 0;
+};
+BeamPosition Beam;
+constexpr VirtualTime LongJump = 16 * LineLength;
+
+void LocateBeam(VirtualTime t) {
+  if (t < Beam.frameStart || t - Beam.frameStart >= 2 * FrameLength) {
+    Beam.frameStart = t - t % FrameLength;
+    Beam.lineStart = Beam.frameStart;
+  }
+  if (t - Beam.frameStart >= FrameLength) {
+    Beam.frameStart += FrameLength;
+    Beam.lineStart = Beam.frameStart;
+  }
+  if (t < Beam.lineStart) Beam.lineStart = Beam.frameStart;
+  if (t - Beam.lineStart >= LongJump) Beam.lineStart += (t - Beam.lineStart) / LineLength * LineLength;
+  while (t - Beam.lineStart >= LineLength) Beam.lineStart += LineLength;
+}
+
+// Input status 1: bit 3 in the vertical retrace, bit 0 in any blanking.
+uint8_t InputStatus(VirtualTime t) {
+  LocateBeam(t);
+  const bool retrace = t - Beam.frameStart < RetraceLength;
+  const bool blanking = retrace || t - Beam.lineStart < LineBlankLength;
+  return static_cast<uint8_t>((retrace ? 8 : 0) | (blanking ? 1 : 0));
+}
+
+// The next edge of the retrace or of a line's blanking after `t`.
+VirtualTime NextInputStatusChange(uint16_t, VirtualTime t) {
+  LocateBeam(t);
+  const VirtualTime frameEnd = Beam.frameStart + FrameLength;
+  if (t - Beam.frameStart < RetraceLength) return Beam.frameStart + RetraceLength;
+  const VirtualTime blankEnd = Beam.lineStart + LineBlankLength;
+  const VirtualTime edge = t < blankEnd ? blankEnd : Beam.lineStart + LineLength;
+  return edge < frameEnd ? edge : frameEnd;
+}
+
 uint8_t ReadVgaPort(uint16_t port) {
   switch (port) {
-    case 0x3DA: {
-      const VirtualTime now = MachineTime();
-      return static_cast<uint8_t>((InVerticalRetrace(now) ? 8 : 0) | (InBlanking(now) ? 1 : 0));
-    }
+    case 0x3DA:
+      return InputStatus(MachineTime());
     case 0x3C9: {
       uint8_t value = Vga.dac[Vga.dacReadIndex][Vga.dacReadComponent];
       if (++Vga.dacReadComponent == 3) {
@@ -146,7 +185,8 @@ void ScanOutFrame(Frame& frame) { ScanOut(frame, MachineTime()); }
 void ResetVga(VideoAdapter adapter) {
   Vga = VgaState{};
   Vga.adapter = adapter;
+  Beam = BeamPosition{};
   MapPorts(0x3C7, 0x3C9, ReadVgaPort, WriteVgaPort);
-  MapPorts(0x3DA, 0x3DA, ReadVgaPort, nullptr);
+  MapPorts(0x3DA, 0x3DA, ReadVgaPort, nullptr, NextInputStatusChange);
   if (Host.ShowFrame) ScheduleEvent(RetraceStart(1), FrameDue);
 }

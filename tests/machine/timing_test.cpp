@@ -1,6 +1,9 @@
 // The clock and what derives from it: the BIOS tick count, port 3DAh, interrupt delivery.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "machine/bios/bios.h"
 #include "machine/hardware/clock.h"
 #include "machine/cpu.h"
@@ -101,4 +104,98 @@ TEST(Interrupts, HeldWhileDisabledAndDeliveredOnEnable) {
   PassUntil(TickTime(4));
   EXPECT_EQ(TimerInterrupts, 2);
   EXPECT_EQ(EndOfInterruptCount(), 2u);
+}
+
+namespace {
+uint8_t StatusByFormula(VirtualTime t) {
+  return static_cast<uint8_t>((InVerticalRetrace(t) ? 8 : 0) | (InBlanking(t) ? 1 : 0));
+}
+
+// What a busy wait leaves behind: when each wait ended and what it read then, how many reads it
+// made, and what the machine did meanwhile.
+struct WaitTrace {
+  std::vector<std::pair<VirtualTime, uint8_t>> exits;
+  uint64_t reads = 0;
+  int timerInterrupts = 0;
+};
+
+void WaitForBits(uint8_t bits, WaitTrace& trace) {
+  uint8_t value;
+  while (((value = ReadPort(0x3DA)) & bits) == 0) {
+  }
+  trace.exits.push_back({MachineTime(), value});
+}
+void WaitWhileBits(uint8_t bits, WaitTrace& trace) {
+  uint8_t value;
+  while (((value = ReadPort(0x3DA)) & bits) != 0) {
+  }
+  trace.exits.push_back({MachineTime(), value});
+}
+
+// The waits the programs make: for the retrace with interrupts off, for blanking, and the text
+// console's step to the next horizontal retrace; with the timer interrupting between them.
+WaitTrace RunWaits(bool skip, VirtualTime start) {
+  StartTestMachine();
+  Settings.skipBusyWaits = skip;
+  TimerInterrupts = 0;
+  BiosTimer = GetInterruptVector(8);
+  SetInterruptVector(8, NativeAddress(CountingTimerHandler));
+  PassUntil(start);
+  WaitTrace trace;
+  for (int round = 0; round < 40; ++round) {
+    DisableInterrupts();
+    WaitForBits(0x08, trace);
+    EnableInterrupts();
+    WaitWhileBits(0x08, trace);
+    WaitForBits(0x01, trace);
+    DisableInterrupts();
+    if ((ReadPort(0x3DA) & 0x08) == 0) {
+      WaitWhileBits(0x01, trace);
+      WaitForBits(0x01, trace);
+    }
+    EnableInterrupts();
+    PassTime(static_cast<VirtualTime>(round) * 777777);
+  }
+  trace.reads = PortReadCount();
+  trace.timerInterrupts = TimerInterrupts;
+  return trace;
+}
+}  // namespace
+
+TEST(InputStatus, EveryReadAnswersAsTheBeamStands) {
+  StartTestMachine();
+  Settings.skipBusyWaits = false;
+  PassUntil(RetraceStart(2) - 5 * LineLength);
+  while (MachineTime() < RetraceStart(4)) {
+    const uint8_t value = ReadPort(0x3DA);
+    ASSERT_EQ(value, StatusByFormula(MachineTime())) << "at " << MachineTime();
+    PassTime(MachineTime() % 7 * 500);  // uneven steps across lines and frames
+  }
+}
+
+TEST(PollStreak, SkippedWaitsEndAtTheSameReadsWithTheSameInterrupts) {
+  for (VirtualTime start : {VirtualTime{0}, RetraceStart(5) + 12345, RetraceStart(9) - 1500}) {
+    const WaitTrace each = RunWaits(false, start);
+    EXPECT_EQ(SkippedPortReadCount(), 0u);
+    const WaitTrace skipped = RunWaits(true, start);
+    EXPECT_GT(SkippedPortReadCount(), skipped.reads / 2) << "most reads of the waits are skipped";
+    EXPECT_EQ(skipped.exits, each.exits) << "start " << start;
+    EXPECT_EQ(skipped.reads, each.reads);
+    EXPECT_EQ(skipped.timerInterrupts, each.timerInterrupts);
+    EXPECT_GT(each.timerInterrupts, 0);
+  }
+}
+
+TEST(PollStreak, TwoReadsWithTheSameAnswerAreNotSkipped) {
+  // A program that reads the port a fixed number of times (not a wait) sees each read's time.
+  for (bool skip : {false, true}) {
+    StartTestMachine();
+    Settings.skipBusyWaits = skip;
+    PassUntil(RetraceStart(1) + RetraceLength + 10000);
+    const VirtualTime before = MachineTime();
+    ReadPort(0x3DA);
+    ReadPort(0x3DA);
+    EXPECT_EQ(MachineTime() - before, 2 * CostLength(CostItem::PortRead));
+    EXPECT_EQ(SkippedPortReadCount(), 0u);
+  }
 }
