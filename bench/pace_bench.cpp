@@ -1,10 +1,14 @@
 // The pace of both programs across the PCs the machine models, and what the machine costs its
 // host. Prints one table:
 //   - for PC_CPU 0.5, 1, 2 and 4: the factor speedset measures, and the marker's steps a second
-//     on an open board with that factor;
+//     on an open board with that factor, and how many times real time that continuous play runs
+//     headless (no waiting for keys in the span);
 //   - the share of one core the game uses while its play loop runs in real time;
-//   - how many virtual seconds the headless host runs per wall second;
+//   - the time from the game's start to its title screen;
+//   - how many virtual seconds the headless host runs per wall second over a long script;
 //   - the peak memory of each program.
+// Each figure with the machine's skip of busy waits on and off (PC_SKIPWAITS): the factors and
+// steps must be the same, the costs are what the skip saves.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +76,8 @@ ChildRun RunChild(const std::string& program, const std::string& folder,
   return run;
 }
 
+std::string SkipSetting(bool skip) { return skip ? "PC_SKIPWAITS=1" : "PC_SKIPWAITS=0"; }
+
 std::string FreshGameFolder() {
   std::string folder = (fs::temp_directory_path() / "zanbrel-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) std::abort();
@@ -87,10 +93,10 @@ std::string WriteScript(const std::string& folder, const std::string& text) {
 }
 
 // The factor speedset writes into Go.Bat on a PC of the given speed.
-std::string MeasureFactor(const std::string& folder, double cpu, ChildRun& run) {
+std::string MeasureFactor(const std::string& folder, double cpu, bool skip, ChildRun& run) {
   std::string script = WriteScript(folder, "idle\npress Enter\n");
   run = RunChild(ZANBREL_BINARY_DIR "/speedset", folder,
-                 {"PC_HOST=headless", "PC_SCRIPT=" + script, "PC_CPU=" + std::to_string(cpu)});
+                 {"PC_HOST=headless", "PC_SCRIPT=" + script, "PC_CPU=" + std::to_string(cpu), SkipSetting(skip)});
   std::ifstream batch(folder + "/Go.Bat");
   std::string line;
   std::getline(batch, line);
@@ -103,8 +109,12 @@ std::string MeasureFactor(const std::string& folder, double cpu, ChildRun& run) 
 
 // The marker's steps a second on an open board: the game's start-up, then one life on an open
 // board with a shield that never runs out, for a minute of virtual time. It runs in a child
-// process, since the game's units own the whole machine.
-static double StepsPerSecond(const std::string& folder, double cpu, const std::string& factor) {
+// process, since the game's units own the whole machine. Also how many times real time the minute
+// ran.
+struct OpenBoardRun {
+  double stepsPerSecond = -1, timesRealTime = -1;
+};
+static OpenBoardRun RunOpenBoard(const std::string& folder, double cpu, bool skip, const std::string& factor) {
   int channel[2];
   if (pipe(channel) != 0) std::abort();
   std::fflush(stdout);
@@ -114,6 +124,7 @@ static double StepsPerSecond(const std::string& folder, double cpu, const std::s
     if (chdir(folder.c_str()) != 0) _exit(127);
     Settings = MachineSettings{};
     Settings.cpu = cpu;
+    Settings.skipBusyWaits = skip;
     Settings.clockSet = true;
     Settings.clockHundredths = 10 * 360000;
     HostInterface host;
@@ -142,6 +153,7 @@ static double StepsPerSecond(const std::string& folder, double cpu, const std::s
     StepPlayer();
     StartPlayLoop();
     const VirtualTime start = MachineTime(), length = 60 * Seconds;
+    const auto wallStart = std::chrono::steady_clock::now();
     uint16_t col = Player.Col, row = Player.Row;
     long steps = 0;
     while (MachineTime() - start < length) {
@@ -153,51 +165,75 @@ static double StepsPerSecond(const std::string& folder, double cpu, const std::s
         row = Player.Row;
       }
     }
-    double rate = steps / (static_cast<double>(MachineTime() - start) / 1e9);
-    if (write(channel[1], &rate, sizeof rate) != sizeof rate) _exit(1);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double virtualSeconds = static_cast<double>(MachineTime() - start) / 1e9;
+    const OpenBoardRun result{steps / virtualSeconds, virtualSeconds / wall};
+    if (write(channel[1], &result, sizeof result) != sizeof result) _exit(1);
     _exit(0);
   }
   close(channel[1]);
-  double rate = 0;
-  if (read(channel[0], &rate, sizeof rate) != sizeof rate) rate = -1;
+  OpenBoardRun result;
+  if (read(channel[0], &result, sizeof result) != sizeof result) result = OpenBoardRun{};
   close(channel[0]);
   waitpid(child, nullptr, 0);
-  return rate;
+  return result;
+}
+
+// A figure with the skip on, with it off, and the first over the second.
+static void PrintPair(const char* label, double on, double off, const char* unit) {
+  std::printf("%-36s %10.1f %10.1f %8.3f  %s\n", label, on, off, off != 0 ? on / off : 0, unit);
 }
 
 int main() {
-  std::printf("%-34s %10s %12s\n", "PC", "factor", "steps/s");
+  std::printf("%-12s %8s %8s %9s %9s %9s %9s\n", "PC", "factor", "(off)", "steps/s", "(off)", "play x", "(off)");
   long speedsetPeak = 0;
   for (double cpu : {0.5, 1.0, 2.0, 4.0}) {
-    std::string folder = FreshGameFolder();
-    ChildRun run;
-    std::string factor = MeasureFactor(folder, cpu, run);
-    speedsetPeak = std::max(speedsetPeak, run.peakKilobytes);
-    double steps = StepsPerSecond(folder, cpu, factor);
+    std::string factor[2];
+    OpenBoardRun board[2];
+    for (bool skip : {true, false}) {
+      std::string folder = FreshGameFolder();
+      ChildRun run;
+      factor[skip] = MeasureFactor(folder, cpu, skip, run);
+      speedsetPeak = std::max(speedsetPeak, run.peakKilobytes);
+      board[skip] = RunOpenBoard(folder, cpu, skip, factor[skip]);
+      fs::remove_all(folder);
+    }
     char label[40];
     std::snprintf(label, sizeof label, "PC_CPU=%.1f", cpu);
-    std::printf("%-34s %10s %12.2f\n", label, factor.c_str(), steps);
-    fs::remove_all(folder);
+    std::printf("%-12s %8s %8s %9.2f %9.2f %9.0f %9.0f\n", label, factor[1].c_str(), factor[0].c_str(),
+                board[1].stepsPerSecond, board[0].stepsPerSecond, board[1].timesRealTime, board[0].timesRealTime);
   }
 
   if (std::getenv("PACE_ONLY")) return 0;  // the pace table alone, for tuning the cost table
 
-  // A game in real time: the title, then 20 s of play on level 1, then Escape.
-  std::string folder = FreshGameFolder();
-  const std::string play = "idle\npress Enter\nwait 20s\npress Escape\nidle\npress Escape\nidle\npress Escape\n";
-  std::string script = WriteScript(folder, play);
-  ChildRun realtime = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder,
-                               {"PC_HOST=headless", "PC_SCRIPT=" + script, "PC_REALTIME=1"});
-  std::printf("%-34s %22.1f %%\n", "core used, play loop in real time", 100 * realtime.cpuSeconds / realtime.wallSeconds);
-
-  // Flat out: ten minutes of virtual play.
-  fs::remove_all(folder);
-  folder = FreshGameFolder();
-  script = WriteScript(folder, "idle\npress Enter\nwait 600s\npress Escape\nidle\npress Escape\nidle\npress Escape\n");
-  ChildRun flat = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder, {"PC_HOST=headless", "PC_SCRIPT=" + script});
-  std::printf("%-34s %20.0f x\n", "headless, virtual s per wall s", 600.0 / flat.wallSeconds);
-  std::printf("%-34s %19ld KiB\n", "peak memory, Zanbrel", std::max(flat.peakKilobytes, realtime.peakKilobytes));
-  std::printf("%-34s %19ld KiB\n", "peak memory, speedset", speedsetPeak);
-  fs::remove_all(folder);
+  std::printf("\n%-36s %10s %10s %8s\n", "skip of busy waits", "on", "off", "on/off");
+  long gamePeak = 0;
+  double share[2], title[2], flat[2];
+  for (bool skip : {true, false}) {
+    // A game in real time: the title, then 20 s of play on level 1, then Escape.
+    std::string folder = FreshGameFolder();
+    const std::string play = "idle\npress Enter\nwait 20s\npress Escape\nidle\npress Escape\nidle\npress Escape\n";
+    std::string script = WriteScript(folder, play);
+    ChildRun realtime = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder,
+                                 {"PC_HOST=headless", "PC_SCRIPT=" + script, "PC_REALTIME=1", SkipSetting(skip)});
+    share[skip] = 100 * realtime.cpuSeconds / realtime.wallSeconds;
+    // From the start to the title screen waiting for a key (Escape there ends the game).
+    script = WriteScript(folder, "idle\npress Escape\n");
+    ChildRun start = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder, {"PC_HOST=headless", "PC_SCRIPT=" + script, SkipSetting(skip)});
+    title[skip] = 1000 * start.wallSeconds;
+    // Flat out: ten minutes of virtual time, most of them on the high-score table.
+    fs::remove_all(folder);
+    folder = FreshGameFolder();
+    script = WriteScript(folder, "idle\npress Enter\nwait 600s\npress Escape\nidle\npress Escape\nidle\npress Escape\n");
+    ChildRun flatRun = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder, {"PC_HOST=headless", "PC_SCRIPT=" + script, SkipSetting(skip)});
+    flat[skip] = 600.0 / flatRun.wallSeconds;
+    gamePeak = std::max({gamePeak, flatRun.peakKilobytes, realtime.peakKilobytes});
+    fs::remove_all(folder);
+  }
+  PrintPair("core used, play loop in real time", share[1], share[0], "%");
+  PrintPair("start to title", title[1], title[0], "ms");
+  PrintPair("headless, 600 s script, virtual/wall", flat[1], flat[0], "x");
+  std::printf("%-36s %10ld KiB\n", "peak memory, Zanbrel", gamePeak);
+  std::printf("%-36s %10ld KiB\n", "peak memory, speedset", speedsetPeak);
   return 0;
 }
