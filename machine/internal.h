@@ -16,9 +16,10 @@ extern HostInterface Host;
 // PowerOff calls it after the machine has stopped, instead of ending the process. It must not
 // return (a harness longjmps back to its loop). Unset in the programs.
 extern void (*PowerOffHook)(int exitCode);
-// Counts everything that happens in the machine: each charged call, host poll, event run,
-// interrupt delivered, change of the interrupt flag and passing of time. Two equal values mean
-// nothing happened in between (poll streaks, ports.cpp).
+// Counts what the program could see happen in the machine: each charged call, interrupt
+// delivered, change of the interrupt flag, passing of time and wait for input (not the events
+// and host polls, which reach the program only through these). Two equal values mean nothing
+// happened in between (poll streaks, ports.cpp).
 extern uint64_t MachineActivity;
 // When the host is next polled (the next pace check).
 VirtualTime NextHostPollTime();

@@ -46,7 +46,6 @@ void PollHost() {
   const VirtualTime now = MachineTime();
   if (now < NextPoll) return;
   NextPoll = now + PollInterval;
-  ++MachineActivity;
   if (Host.Poll) Host.Poll(now);
 }
 
@@ -54,7 +53,6 @@ void RunDueEvents() {
   VirtualTime due;
   EventHandler handler;
   while (TakeDueEvent(MachineTime(), due, handler)) {
-    ++MachineActivity;
     handler(due);
     DeliverPendingInterrupts();
   }

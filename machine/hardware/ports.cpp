@@ -12,61 +12,72 @@ struct PortRange {
   uint16_t first, last;
   PortReader reader;
   PortWriter writer;
-  PortChangeTime changeTime;
+  const PolledPort* polled;
 };
 std::vector<PortRange> Ranges;
 uint8_t RangeOfPort[0x10000];  // 1 + the index into Ranges, 0 where no device answers
 
-// The poll streak: reads of one port giving one answer, each with nothing else happening in
-// the machine from its start to the start of the next.
+// Two same answers in a row are a program waiting in a loop: a third read with the same answer
+// only takes it round the loop once more.
+constexpr uint32_t StreakBeforeSkip = 2;
+
+// The poll streak: reads of one port, with nothing the program could see happening in the
+// machine from the start of one to the start of the next (events and host polls are no part of
+// the program: they only stop a skip).
 struct PollStreak {
   uint16_t port = 0;
-  uint8_t value = 0;
-  uint32_t length = 0;       // quiet reads in a row with this answer
-  uint64_t activityAfter = 0;  // MachineActivity after the last of them
+  uint8_t value = 0;           // the answer of the last read
+  uint32_t same = 0;           // reads in a row with that answer (0: no streak)
+  uint64_t activityAfter = 0;  // MachineActivity after the last read
 };
 PollStreak Streak;
 uint64_t Reads = 0, SkippedReads = 0;
-
-// A streak of two same answers is a program waiting in a loop: a third read that would give
-// the same answer again only takes it round the loop once more.
-constexpr uint32_t StreakBeforeSkip = 2;
 
 const PortRange* FindRange(uint16_t port) {
   const uint8_t index = RangeOfPort[port];
   return index ? &Ranges[index - 1] : nullptr;
 }
 
-// Charges, in one step, the reads of the streak that would come before the answer may change,
-// an event falls due or the host is polled: nothing would happen at any of them.
-void SkipPollStreak(uint16_t port, const PortRange& range) {
+// Charges, in one step, the reads of the streak that would get the same answer again before an
+// event falls due or the host is polled: the wait goes on through each of them.
+void SkipPollStreak(uint16_t port, const PolledPort& polled) {
   const VirtualTime readLength = CostLength(CostItem::PortRead);
   if (readLength == 0) return;
-  const VirtualTime now = MachineTime();
-  VirtualTime limit = range.changeTime(port, now);
-  const VirtualTime event = NextEventTime(), poll = NextHostPollTime();
-  if (event < limit) limit = event;
-  if (poll < limit) limit = poll;
-  if (limit <= now + readLength) return;
-  const uint64_t reads = (limit - now - 1) / readLength;  // each lands before `limit`
-  SetClock(now + reads * readLength);
-  Reads += reads;
-  SkippedReads += reads;
+  const VirtualTime last = MachineTime();  // the time of the last read
+  VirtualTime limit = NextEventTime();
+  if (NextHostPollTime() < limit) limit = NextHostPollTime();
+  VirtualTime end = polled.changeTime(port, last);
+  if (limit < end) end = limit;
+  if (end <= last + readLength) return;
+  const uint64_t skipped = (end - last - 1) / readLength;  // each lands before `end`
+  SetClock(last + skipped * readLength);
+  Reads += skipped;
+  SkippedReads += skipped;
 }
 
-void NoteRead(uint16_t port, uint8_t value, uint64_t activityBefore) {
+bool StreakGoesOn(uint16_t port, uint64_t activityBefore) {
+  return Streak.same > 0 && Streak.port == port && Streak.activityAfter == activityBefore;
+}
+
+void NoteRead(uint16_t port, uint8_t value, bool goesOn, uint64_t activityBefore) {
   const bool quiet = MachineActivity == activityBefore + 1;  // only this read's own charge
-  const bool continues = Streak.length > 0 && Streak.port == port && Streak.value == value &&
-                         Streak.activityAfter == activityBefore;
-  Streak.port = port;
-  Streak.value = value;
-  Streak.length = !quiet ? 0 : continues ? Streak.length + 1 : 1;
+  if (!quiet || !goesOn) {
+    Streak = PollStreak{};
+    Streak.port = port;
+    Streak.value = value;
+    Streak.same = quiet ? 1 : 0;
+  } else if (value == Streak.value) {
+    ++Streak.same;
+  } else {
+    Streak.value = value;
+    Streak.same = 1;
+  }
   Streak.activityAfter = MachineActivity;
 }
 }  // namespace
 
-void MapPorts(uint16_t first, uint16_t last, PortReader reader, PortWriter writer, PortChangeTime changeTime) {
-  Ranges.push_back({first, last, reader, writer, changeTime});
+void MapPorts(uint16_t first, uint16_t last, PortReader reader, PortWriter writer, const PolledPort* polled) {
+  Ranges.push_back({first, last, reader, writer, polled});
   for (uint32_t port = first; port <= last; ++port)
     if (!RangeOfPort[port]) RangeOfPort[port] = static_cast<uint8_t>(Ranges.size());
 }
@@ -81,13 +92,13 @@ void ResetPorts() {
 uint8_t ReadPort(uint16_t port) {
   const PortRange* range = FindRange(port);
   const uint64_t activityBefore = MachineActivity;
-  if (Settings.skipBusyWaits && range && range->changeTime && Streak.length >= StreakBeforeSkip &&
-      Streak.port == port && Streak.activityAfter == activityBefore)
-    SkipPollStreak(port, *range);
+  const bool goesOn = StreakGoesOn(port, activityBefore);
+  if (goesOn && Settings.skipBusyWaits && range && range->polled && Streak.same >= StreakBeforeSkip)
+    SkipPollStreak(port, *range->polled);
   ++Reads;
   ChargeCost(CostItem::PortRead);
   const uint8_t value = range && range->reader ? range->reader(port) : 0xFF;  // an open bus reads all ones
-  NoteRead(port, value, activityBefore);
+  NoteRead(port, value, goesOn, activityBefore);
   return value;
 }
 

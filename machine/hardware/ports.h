@@ -3,10 +3,11 @@
 // ports. IN and OUT (ReadPort, WritePort in cpu.h) go through it: a table indexed by port.
 //
 // Busy waits: a program that reads the same port again and again with nothing else in between
-// (a poll streak) is waiting for the answer to change. A device that can say when its answer
-// next may change (a PortChangeTime) lets the machine charge every read of such a streak up to
-// the first one that could see a change, deliver an event or reach a host poll, in one step:
-// the same count of reads at the same virtual times with the same answers, made at once.
+// (a poll streak) is waiting for the answer to change. A device whose answer is a function of
+// time (a PolledPort) lets the machine charge the reads of such a streak in one step, up to the
+// first that could end the wait, deliver an event or reach a host poll: the same count of reads
+// at the same virtual times with the same answers, made at once. Any read whose answer differs from
+// the one before could end the wait, and is made.
 #pragma once
 #include <cstdint>
 
@@ -15,10 +16,14 @@
 // Devices hook their port ranges here at power-on.
 using PortReader = uint8_t (*)(uint16_t port);
 using PortWriter = void (*)(uint16_t port, uint8_t value);
-// The first time after `t` at which the port's answer may differ from its answer at `t`.
-using PortChangeTime = VirtualTime (*)(uint16_t port, VirtualTime t);
+struct PolledPort {
+  // The answer a read at `t` gets (no side effect).
+  uint8_t (*answerAt)(uint16_t port, VirtualTime t);
+  // The first time after `t` at which the answer may differ from the answer at `t`.
+  VirtualTime (*changeTime)(uint16_t port, VirtualTime t);
+};
 void MapPorts(uint16_t first, uint16_t last, PortReader reader, PortWriter writer,
-              PortChangeTime changeTime = nullptr);
+              const PolledPort* polled = nullptr);
 
 // Reads of ports made since power-on, skipped ones included.
 uint64_t PortReadCount();

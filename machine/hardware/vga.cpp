@@ -51,7 +51,7 @@ void LocateBeam(VirtualTime t) {
 }
 
 // Input status 1: bit 3 in the vertical retrace, bit 0 in any blanking.
-uint8_t InputStatus(VirtualTime t) {
+uint8_t InputStatus(uint16_t, VirtualTime t) {
   LocateBeam(t);
   const bool retrace = t - Beam.frameStart < RetraceLength;
   const bool blanking = retrace || t - Beam.lineStart < LineBlankLength;
@@ -67,11 +67,12 @@ VirtualTime NextInputStatusChange(uint16_t, VirtualTime t) {
   const VirtualTime edge = t < blankEnd ? blankEnd : Beam.lineStart + LineLength;
   return edge < frameEnd ? edge : frameEnd;
 }
+const PolledPort InputStatusPort{InputStatus, NextInputStatusChange};
 
 uint8_t ReadVgaPort(uint16_t port) {
   switch (port) {
     case 0x3DA:
-      return InputStatus(MachineTime());
+      return InputStatus(0x3DA, MachineTime());
     case 0x3C9: {
       uint8_t value = Vga.dac[Vga.dacReadIndex][Vga.dacReadComponent];
       if (++Vga.dacReadComponent == 3) {
@@ -187,6 +188,6 @@ void ResetVga(VideoAdapter adapter) {
   Vga.adapter = adapter;
   Beam = BeamPosition{};
   MapPorts(0x3C7, 0x3C9, ReadVgaPort, WriteVgaPort);
-  MapPorts(0x3DA, 0x3DA, ReadVgaPort, nullptr, NextInputStatusChange);
+  MapPorts(0x3DA, 0x3DA, ReadVgaPort, nullptr, &InputStatusPort);
   if (Host.ShowFrame) ScheduleEvent(RetraceStart(1), FrameDue);
 }

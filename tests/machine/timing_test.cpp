@@ -133,7 +133,9 @@ void WaitWhileBits(uint8_t bits, WaitTrace& trace) {
 }
 
 // The waits the programs make: for the retrace with interrupts off, for blanking, and the text
-// console's step to the next horizontal retrace; with the timer interrupting between them.
+// console's step to the next horizontal retrace; a wait for the retrace's start then its end,
+// and one across three blanking edges, each with nothing between its loops; with the timer
+// interrupting between them.
 WaitTrace RunWaits(bool skip, VirtualTime start) {
   StartTestMachine();
   Settings.skipBusyWaits = skip;
@@ -153,6 +155,13 @@ WaitTrace RunWaits(bool skip, VirtualTime start) {
       WaitWhileBits(0x01, trace);
       WaitForBits(0x01, trace);
     }
+    EnableInterrupts();
+    DisableInterrupts();
+    WaitForBits(0x08, trace);
+    WaitWhileBits(0x08, trace);
+    WaitWhileBits(0x01, trace);
+    WaitForBits(0x01, trace);
+    WaitWhileBits(0x01, trace);
     EnableInterrupts();
     PassTime(static_cast<VirtualTime>(round) * 777777);
   }
