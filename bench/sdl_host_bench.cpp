@@ -1,7 +1,9 @@
 // Runs the game (or the SDL host's demo program) in the SDL host on a virtual X display of its
-// own and prints two figures: the time from the program's start to the first frame shown on
-// the display, and the share of one core the process uses while the play loop runs (user and
-// system time over wall time).
+// own, on each way to the screen (PC_RENDER=gl and surface), and prints: the time from the
+// program's start to the first frame shown on the display, the share of one core the process
+// uses (user and system time over wall time) and its resident memory, while the picture
+// stands still (the title) and while the play loop runs; beside them the same for the bare SDL
+// yardstick (sdl_yardstick.cpp) on the same path, and the ratios.
 // Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -116,6 +119,110 @@ bool DisplayShowsSomething(Display* display) {
   return found;
 }
 
+
+// Resident memory of a process now, in KiB.
+long ResidentKilobytes(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(file, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+struct Span {
+  double share = -1;  // % of one core
+  long resident = -1;  // KiB at the end
+};
+
+Span MeasureSpan(pid_t child, double seconds) {
+  Span span;
+  const double before = ProcessCpuSeconds(child);
+  const Clock::time_point start = Clock::now();
+  Sleep(seconds);
+  const double after = ProcessCpuSeconds(child);
+  if (before >= 0 && after >= 0) span.share = 100 * (after - before) / SecondsSince(start);
+  span.resident = ResidentKilobytes(child);
+  return span;
+}
+
+pid_t Start(const std::string& displayName, const std::string& folder, const std::vector<std::string>& command,
+            const std::string& render) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    setenv("DISPLAY", displayName.c_str(), 1);
+    setenv("PC_HOST", "sdl", 1);
+    setenv("PC_SCRIPT", "bench.script", 1);
+    setenv("PC_RENDER", render.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    int log = open("bench.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(log, 1);
+    dup2(log, 2);
+    std::vector<char*> argv;
+    for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+int Stop(pid_t child) {
+  kill(child, SIGTERM);  // as closing the window: the program ends through its exit chain
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+struct PathFigures {
+  double firstFrame = -1;  // ms
+  Span still, play, yardstick;
+  int status = 0;
+};
+
+PathFigures MeasurePath(const std::string& displayName, const std::string& folder, const std::string& program,
+                        bool game, const std::string& render, double measured) {
+  PathFigures figures;
+  // The game: the title stands for 3 s, then Enter starts the first level; the demo: a key
+  // leaves its text screen for the moving block. Then nothing is pressed while the loop runs.
+  const double loopStarts = game ? 4.0 : 0.3;
+  std::ofstream(folder + "/bench.script") << "clock 12:00:00.00\n"
+                                          << (game ? "wait 3s\npress Enter\n" : "wait 300ms\npress Space\n");
+  const Clock::time_point start = Clock::now();
+  const pid_t child = Start(displayName, folder, {program}, render);
+  Display* display = nullptr;
+  while (display == nullptr && SecondsSince(start) < 10) {
+    display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) Sleep(0.01);
+  }
+  bool windowShown = false;
+  while (display != nullptr && SecondsSince(start) < 20) {
+    if (!windowShown) windowShown = WindowShown(display);
+    if (windowShown && DisplayShowsSomething(display)) {
+      figures.firstFrame = SecondsSince(start) * 1000;
+      break;
+    }
+    Sleep(0.002);
+  }
+  if (display != nullptr) XCloseDisplay(display);
+  if (game) {
+    const double stillFrom = 1.0 - SecondsSince(start);
+    if (stillFrom > 0) Sleep(stillFrom);
+    figures.still = MeasureSpan(child, 1.8);
+  }
+  const double wait = loopStarts + 1.0 - SecondsSince(start);
+  if (wait > 0) Sleep(wait);
+  figures.play = MeasureSpan(child, measured);
+  figures.status = Stop(child);
+  const pid_t yardstick = Start(displayName, folder, {SDL_BENCH_YARDSTICK, render, "60"}, render);
+  Sleep(1.0);
+  figures.yardstick = MeasureSpan(yardstick, measured);
+  Stop(yardstick);
+  return figures;
+}
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,85 +242,27 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string displayName = ":" + std::to_string(displayNumber);
+  XSetErrorHandler(IgnoreXError);
 
   char folderTemplate[] = "/tmp/sdl_host_bench.XXXXXX";
   std::string folder = mkdtemp(folderTemplate);
   if (game) std::system(("cp -R '" SDL_BENCH_GAME_DIR "'/. " + folder).c_str());
-  // The game: Enter on the title starts the first level; the demo: a key leaves its text
-  // screen for the moving block. Then nothing is pressed while the loop runs.
-  double loopStarts = game ? 4.0 : 0.3;
-  std::ofstream(folder + "/bench.script")
-      << "clock 12:00:00.00\n"
-      << (game ? "wait 3s\npress Enter\n" : "wait 300ms\npress Space\n");
 
-  Clock::time_point start = Clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    setenv("DISPLAY", displayName.c_str(), 1);
-    setenv("PC_HOST", "sdl", 1);
-    setenv("PC_SCRIPT", "bench.script", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int log = open("bench.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(log, 1);
-    dup2(log, 2);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  std::printf("program: %s, in a window on Xvfb\n", program.c_str());
+  std::printf("%-8s %11s %9s %9s %9s %9s %9s %9s %9s\n", "path", "first ms", "still %", "play %", "play KiB",
+              "bare %", "bare KiB", "play/bare", "KiB/bare");
+  bool clean = true;
+  for (const char* render : {"gl", "surface"}) {
+    const PathFigures f = MeasurePath(displayName, folder, program, game, render, measured);
+    std::printf("%-8s %11.0f %9.1f %9.1f %9ld %9.1f %9ld %9.2f %9.2f\n", render, f.firstFrame, f.still.share,
+                f.play.share, f.play.resident, f.yardstick.share, f.yardstick.resident,
+                Ratio(f.play.share, f.yardstick.share),
+                Ratio(static_cast<double>(f.play.resident), static_cast<double>(f.yardstick.resident)));
+    clean = clean && WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0;
   }
-
-  XSetErrorHandler(IgnoreXError);
-  Display* display = nullptr;
-  while (display == nullptr && SecondsSince(start) < 10) {
-    display = XOpenDisplay(displayName.c_str());
-    if (display == nullptr) Sleep(0.01);
-  }
-  double windowShown = -1, firstFrame = -1;
-  while (display != nullptr && SecondsSince(start) < 20) {
-    if (windowShown < 0 && WindowShown(display)) windowShown = SecondsSince(start);
-    if (windowShown >= 0 && DisplayShowsSomething(display)) {
-      firstFrame = SecondsSince(start);
-      break;
-    }
-    Sleep(0.002);
-  }
-
-  // The play loop, left alone for a while.
-  double wait = loopStarts + 1.0 - SecondsSince(start);
-  if (wait > 0) Sleep(wait);
-  double cpuBefore = ProcessCpuSeconds(child);
-  Clock::time_point measureStart = Clock::now();
-  Sleep(measured);
-  double cpuAfter = ProcessCpuSeconds(child);
-  double wall = SecondsSince(measureStart);
-
-  kill(child, SIGTERM);  // as closing the window: the program ends through its exit chain
-  int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  if (display != nullptr) XCloseDisplay(display);
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
-
-  std::printf("program: %s\n", program.c_str());
-  if (windowShown >= 0) {
-    std::printf("window on the display: %.0f ms after start\n", windowShown * 1000);
-  }
-  if (firstFrame >= 0) {
-    std::printf("first frame shown (first picture that is not black): %.0f ms after start\n",
-                firstFrame * 1000);
-  } else {
-    std::printf("first frame shown: never (within 20 s)\n");
-  }
-  if (cpuBefore >= 0 && cpuAfter >= 0) {
-    std::printf("play loop in the window: %.1f %% of one core (user+system over %.1f s wall)\n",
-                100 * (cpuAfter - cpuBefore) / wall, wall);
-  } else {
-    std::printf("play loop in the window: the program had ended (see %s/bench.log)\n",
-                folder.c_str());
-  }
-  std::printf("ended after the stop request with %s %d\n",
-              WIFEXITED(status) ? "exit status" : "signal",
-              WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) std::system(("rm -rf " + folder).c_str());
+  if (clean) std::system(("rm -rf " + folder).c_str());
+  else std::printf("a run did not end cleanly: see %s/bench.log\n", folder.c_str());
   return 0;
 }

@@ -42,4 +42,11 @@ void ReadHostSettings() {
   if (const char* v = get("PC_FULLSCREEN")) {
     if (!ParseFlag(v, HostSettings.fullscreen)) BadSetting("PC_FULLSCREEN", v, "0 or 1");
   }
+  if (const char* v = get("PC_RENDER")) {
+    if (std::strcmp(v, "gl") && std::strcmp(v, "surface") && *v) BadSetting("PC_RENDER", v, "gl or surface");
+    HostSettings.render = v;
+  }
+  if (const char* v = get("PC_VERBOSE")) {
+    if (!ParseFlag(v, HostSettings.verbose)) BadSetting("PC_VERBOSE", v, "0 or 1");
+  }
 }

@@ -14,6 +14,8 @@ struct HostSetup {
   bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)
   int scale = 0;                  // PC_SCALE: integer window scale, 0 = fit freely
   bool fullscreen = false;        // PC_FULLSCREEN=1
+  std::string render;             // PC_RENDER: gl or surface, empty to choose (sdl)
+  bool verbose = false;           // PC_VERBOSE=1: the host says how it draws
 };
 extern HostSetup HostSettings;
 

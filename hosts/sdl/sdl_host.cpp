@@ -32,6 +32,7 @@ struct SdlHostState {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  bool surfacePath = false;  // drawing to the window surface, without OpenGL
   int textureWidth = 0, textureHeight = 0;
   bool windowFailed = false;
   bool fullscreen = false;
@@ -116,6 +117,13 @@ const Frame& CurrentFrame() {
 }
 
 void Present() {
+  if (Sdl.surfacePath && Sdl.window != nullptr && !Sdl.picture.empty()) {
+    PresentToSurface(Sdl.window, Sdl.picture.data(), Sdl.pictureWidth, Sdl.pictureHeight,
+                     HostSettings.squarePixels, HostSettings.scale > 0);
+    Sdl.lastPresent = WallNanoseconds();
+    Sdl.presented = true;
+    return;
+  }
   if (Sdl.renderer == nullptr || Sdl.picture.empty()) return;
   if (Sdl.texture == nullptr || Sdl.textureWidth != Sdl.pictureWidth ||
       Sdl.textureHeight != Sdl.pictureHeight) {
@@ -155,6 +163,23 @@ void PresentIfDue() {
   Present();
 }
 
+// The cheapest way to the screen: the accelerated renderer where OpenGL is hardware, the window
+// surface where it is a software driver; PC_RENDER chooses one outright.
+bool ChooseSurfacePath() {
+  std::string renderer;
+  bool software = false;
+  const char* why = "PC_RENDER";
+  if (HostSettings.render.empty()) {
+    software = OpenGlIsSoftware(renderer);
+    why = renderer.empty() ? "no OpenGL" : renderer.c_str();
+  }
+  const bool surface = HostSettings.render == "surface" || (HostSettings.render.empty() && software);
+  if (HostSettings.verbose)
+    std::fprintf(stderr, "sdl: drawing %s (%s)\n",
+                 surface ? "to the window surface, scaled by the host" : "through the accelerated renderer", why);
+  return surface;
+}
+
 void ShowMouseCursor() { SDL_ShowCursor(Sdl.fullscreen ? SDL_DISABLE : SDL_ENABLE); }
 
 void OpenWindow(const Frame& frame) {
@@ -173,15 +198,19 @@ void OpenWindow(const Frame& frame) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (Sdl.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  Sdl.surfacePath = ChooseSurfacePath();
+  if (Sdl.surfacePath) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Sdl.window = SDL_CreateWindow(Sdl.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 shownWidth * factor, shownHeight * factor, flags);
-  if (Sdl.window != nullptr) {
+  if (Sdl.window != nullptr && Sdl.surfacePath) {
+    ForgetSurfacePicture();
+  } else if (Sdl.window != nullptr) {
     Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_ACCELERATED);
     if (Sdl.renderer == nullptr) {
       Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_SOFTWARE);
     }
   }
-  if (Sdl.renderer == nullptr) {
+  if (Sdl.renderer == nullptr && !(Sdl.surfacePath && Sdl.window != nullptr)) {
     std::fprintf(stderr, "Cannot open a window: %s\n", SDL_GetError());
     if (Sdl.window != nullptr) SDL_DestroyWindow(Sdl.window);
     Sdl.window = nullptr;
@@ -194,7 +223,9 @@ void OpenWindow(const Frame& frame) {
   if (SDL_GetWindowDisplayMode(Sdl.window, &mode) == 0 && mode.refresh_rate > 0) {
     refresh = mode.refresh_rate;
   }
-  Sdl.presentInterval = 1000000000ull / refresh;
+  // The surface path shows each changed frame at once (a few small rectangles), within one
+  // frame of the PC's; the renderer at most once a refresh of the display.
+  Sdl.presentInterval = Sdl.surfacePath ? 0 : 1000000000ull / refresh;
   ShowMouseCursor();
   Sdl.pictureSource.clear();
   TakePicture(frame);
@@ -276,6 +307,8 @@ void HandleEvent(const SDL_Event& event, VirtualTime when) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseHeldKeys(when);
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        ForgetSurfacePicture();  // a surface exposed or resized is drawn whole
       Sdl.redraw = true;
       break;
     case SDL_RENDER_DEVICE_RESET:

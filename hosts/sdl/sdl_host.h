@@ -23,6 +23,16 @@ void SdlShownSize(int sourceWidth, int sourceHeight, bool squarePixels, int& wid
 SDL_Rect SdlPictureRect(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
                         bool squarePixels, bool integerScale);
 
+// The window surface (sdl_surface.cpp): draws a width x height RGB picture into the window,
+// placed as SdlPictureRect places it, and updates only the parts that changed since the last
+// one (everything after a resize or ForgetSurfacePicture); false when the surface failed.
+bool PresentToSurface(SDL_Window* window, const uint8_t* rgb, int width, int height, bool squarePixels,
+                      bool integerScale);
+void ForgetSurfacePicture();
+// Whether OpenGL here is a software driver (or none at all): asks a hidden window's context for
+// its renderer's name, which it leaves in `renderer`.
+bool OpenGlIsSoftware(std::string& renderer);
+
 // The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
 std::string FreeScreenshotName(const std::string& stem);
 
