@@ -20,15 +20,14 @@ void SetArguments(std::vector<std::string> arguments) {
   SetCommandLine(static_cast<int>(texts.size()), pointers.data());
 }
 
-Snap ReadSnap(const std::string& path) {
+namespace {
+// The file is opened and closed outside the function that sets the jump point.
+Snap ReadSnapFrom(FILE* file) {
   Snap snap;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return snap;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     return Snap{};
   }
   png_init_io(png, file);
@@ -42,6 +41,14 @@ Snap ReadSnap(const std::string& path) {
       snap.pixels.insert(snap.pixels.end(), rows[y], rows[y] + snap.width);
   }
   png_destroy_read_struct(&png, &info, nullptr);
+  return snap;
+}
+}  // namespace
+
+Snap ReadSnap(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return Snap{};
+  Snap snap = ReadSnapFrom(file);
   std::fclose(file);
   return snap;
 }

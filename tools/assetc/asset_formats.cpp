@@ -1,5 +1,6 @@
 #include "tools/assetc/asset_formats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -75,9 +76,14 @@ Bytes EncodePicture(const PictureGrid& picture, const PaletteBytes* palette) {
   record[18] = palette ? FlagSet : FlagClear;
   PutWord(record, 19, static_cast<uint16_t>(picture.Width));
   PutWord(record, 21, static_cast<uint16_t>(picture.Height));
-  if (palette) record.insert(record.end(), palette->begin(), palette->end());
+  // Appended by resizing and copying: GCC 12 warns wrongly about insert() into a vector of
+  // this size.
   const Bytes& pixels = usePacked ? packed : picture.Pixels;
-  record.insert(record.end(), pixels.begin(), pixels.end());
+  const size_t paletteAt = record.size();
+  const size_t pixelsAt = paletteAt + (palette ? palette->size() : 0);
+  record.resize(pixelsAt + pixels.size());
+  if (palette) std::copy(palette->begin(), palette->end(), record.begin() + paletteAt);
+  std::copy(pixels.begin(), pixels.end(), record.begin() + pixelsAt);
   uint32_t length = static_cast<uint32_t>(record.size());
   for (int k = 0; k < 4; ++k) record[k] = static_cast<uint8_t>(length >> (8 * k));
   return record;
