@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
-# console fonts the PC's fonts are made from; a virtual display for the window host's test.
+# console fonts the PC's fonts are made from; a virtual display for the window host's test;
+# the checks of the desktop entry, the metadata, the man pages and the Debian package.
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -10,6 +11,7 @@ packages=(
   libsdl2-dev
   console-setup-linux
   xvfb x11-apps
+  desktop-file-utils appstream dpkg-dev man-db groff-base
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
