@@ -133,4 +133,9 @@ void ReadSettings() {
   if (const char* v = get("PC_FULLSCREEN")) {
     if (!ParseFlag(v, Settings.fullscreen)) BadSetting("PC_FULLSCREEN", v, "0 or 1");
   }
+  if (const char* v = get("PC_PAUSE")) {
+    if (std::strcmp(v, "focus") == 0) Settings.pauseOnFocusLoss = true;
+    else if (std::strcmp(v, "never") == 0) Settings.pauseOnFocusLoss = false;
+    else BadSetting("PC_PAUSE", v, "focus or never");
+  }
 }

@@ -79,6 +79,12 @@ bool OpenSdlAudio(HostInterface& host) {
   return true;
 }
 
+void PauseSdlAudio(bool paused) {
+  if (AudioDevice == 0) return;
+  if (paused) SDL_ClearQueuedAudio(AudioDevice);
+  SDL_PauseAudioDevice(AudioDevice, paused ? 1 : 0);
+}
+
 void CloseSdlAudio() {
   if (AudioDevice == 0) return;
   // Let the last sound finish playing (a short effect at the end of the program).
