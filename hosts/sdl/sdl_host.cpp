@@ -50,7 +50,7 @@ struct SdlHostState {
   bool showing = false;
   VirtualTime showingSince = 0;
   uint64_t lastPoll = 0;
-  VirtualTime waitedUntil = 0;  // the end of the last wait for input
+  VirtualTime waitedFrom = 0, waitedUntil = 0;  // the last wait for input
   bool breakRequested = false;
   // The PC key each pressed host key sent, so its release matches; host keys (F11, F12,
   // Alt+Enter) whose release is not passed on either.
@@ -373,7 +373,8 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
   SDL_Event event;
   // The machine passes the time waited in steps, from one of its events to the next: until
   // it has passed the time already waited for, look at the events without waiting again.
-  if (now < Sdl.waitedUntil) {
+  // (Asked again at the same moment, its clock stands still: then wait.)
+  if (now < Sdl.waitedUntil && now != Sdl.waitedFrom) {
     while (SDL_PollEvent(&event) != 0) HandleEvent(event, now);
     return Sdl.waitedUntil;
   }
@@ -385,6 +386,7 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
     while (SDL_PollEvent(&event) != 0) HandleEvent(event, when);
   }
   Sdl.lastPoll = WallNanoseconds();
+  Sdl.waitedFrom = now;
   Sdl.waitedUntil = when;
   return when;
 }
