@@ -2,14 +2,14 @@
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
-# console fonts the PC's fonts are made from; a virtual display for the window host's test;
+# video BIOS image the PC's fonts are taken from; a virtual display for the window host's test;
 # the checks of the desktop entry, the metadata, the man pages and the Debian package.
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
   libpng-dev zlib1g-dev
   libsdl2-dev
-  console-setup-linux
+  vgabios
   xvfb x11-apps
   desktop-file-utils appstream dpkg-dev man-db groff-base
 )
