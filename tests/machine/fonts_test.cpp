@@ -89,7 +89,9 @@ TEST(PcFonts, BlanksAndInk) {
     if (code == 0x20 || code == 0xFF) continue;
     EXPECT_TRUE(inked(Glyph16(code))) << "8x16 code " << code;
     EXPECT_TRUE(inked(Glyph14(code))) << "8x14 code " << code;
-    if (code < 128) EXPECT_TRUE(inked(Glyph8(code))) << "8x8 code " << code;
+    if (code < 128) {
+      EXPECT_TRUE(inked(Glyph8(code))) << "8x8 code " << code;
+    }
   }
 }
 
