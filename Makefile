@@ -20,7 +20,7 @@ setup:
 	@scripts/setup.sh
 
 configure: setup
-	@$(call configure,$(BUILD))
+	@$(call configure,$(BUILD),$(CMAKE_OPTIONS))
 
 programs: configure
 	@cmake --build $(BUILD) --target programs -j$(JOBS) $(QUIET)
@@ -42,6 +42,8 @@ install: programs
 package: programs
 	@cd $(BUILD) && cpack -G DEB
 
+# The tests build with warnings as errors (the option stays in the build folder's cache).
+test: CMAKE_OPTIONS += -DZANBREL_WERROR=ON
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 300
 	@$(MAKE) test-sanitize
@@ -52,7 +54,7 @@ test: build
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-sanitize: setup
-	@$(call configure,$(SANITIZE_BUILD),-DZANBREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1")
+	@$(call configure,$(SANITIZE_BUILD),-DZANBREL_SANITIZE=ON -DZANBREL_WERROR=ON -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1")
 	@cmake --build $(SANITIZE_BUILD) -j$(JOBS) $(QUIET)
 	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -E '^sdl_window'
 	@$(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -R '^sdl_window'

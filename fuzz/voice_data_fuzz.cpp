@@ -5,9 +5,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "game/sound/sound.h"
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 #include "machine/memory.h"
-#include "machine/soundblaster.h"
+#include "machine/hardware/soundblaster.h"
 #include "runtime/heap.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "fuzz/fuzz_support.h"
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 #include "runtime/system.h"
 
 namespace {

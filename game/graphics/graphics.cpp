@@ -1,11 +1,10 @@
 #include "game/graphics/graphics.h"
 
-#include "machine/clock.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/ports.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
+#include "runtime/memory.h"
 #include "runtime/system.h"
 
 // The starting values are constants; InitGraphics sets them again at program start.
@@ -50,10 +49,7 @@ bool ClipBoxToSurface(int& x1, int& y1, int& x2, int& y2) {
   return x2 > x1 && y2 > y1;
 }
 
-void FillBytes(uint8_t* destination, uint16_t count, uint8_t value) {
-  ChargeMemoryWrite(destination, count);
-  for (uint16_t i = 0; i < count; ++i) destination[i] = value;
-}
+void FillBytes(uint8_t* destination, uint16_t count, uint8_t value) { FillChar(destination, count, value); }
 
 }  // namespace
 
@@ -204,14 +200,14 @@ void WaitVerticalRetrace() { WaitForStatus(StatusVerticalRetrace); }
 void WaitBlanking() { WaitForStatus(StatusBlanking); }
 
 void MoveBytes(uint16_t count, const uint8_t* source, uint8_t* destination) {
-  ChargeMemoryWrite(destination, count);
+  ChargeMemoryWrites(destination, count);
   for (uint16_t i = 0; i < count; ++i) destination[i] = source[i];
 }
 
 void CopyNonTransparent(uint16_t count, const uint8_t* source, uint8_t* destination,
                         uint16_t transparent) {
   DisableInterrupts();
-  ChargeMemoryWrite(destination, count);
+  ChargeMemoryWrites(destination, count);
   for (uint16_t i = 0; i < count; ++i) {
     if (source[i] != transparent) destination[i] = source[i];
   }

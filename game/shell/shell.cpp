@@ -8,7 +8,7 @@
 #include "game/play/rendering.h"
 #include "game/shell/game_flow.h"
 #include "game/sound/sound.h"
-#include "machine/dos.h"
+#include "machine/dos/dos.h"
 #include "runtime/console.h"
 #include "runtime/system.h"
 

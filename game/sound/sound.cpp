@@ -3,7 +3,7 @@
 #include "game/sound/effects.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/soundblaster.h"
+#include "machine/voice_driver.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/heap.h"
@@ -87,9 +87,9 @@ void InitSound() {
   SavedExitProc = ExitProc;
   ExitProc = SoundExitStep;
 
-  // A block that holds no driver this machine knows is not called: it acts as a card that
-  // does not work (the game stays silent).
-  if (!HoldsVoiceDriver(FarAddressOf(VoiceDriverBlock))) return;
+  // A block whose image is not the voice driver's (the signature after its first byte) is not
+  // called: it acts as a card that does not work (the game stays silent).
+  if (!IsVoiceDriverImage(VoiceDriverBlock)) return;
   SetBaseAddress(SoundBlasterPort);
   SetInterruptNumber(SoundBlasterInterrupt);
   SoundCardPresent = InitDriver() == 0 ? 1 : 0;

@@ -8,8 +8,7 @@
 #include <sstream>
 
 #include "hosts/common/capture.h"
-#include "machine/events.h"
-#include "machine/keyboard.h"
+#include "hosts/common/key_names.h"
 #include "machine/settings.h"
 
 namespace {
@@ -43,7 +42,7 @@ bool ParseLength(const std::string& text, VirtualTime& length) {
   if (whole.empty() && fraction.empty()) return false;
   if (fraction.find('.') != std::string::npos || whole.size() > 15) return false;
   const VirtualTime count = whole.empty() ? 0 : std::strtoull(whole.c_str(), nullptr, 10);
-  if (count > (UINT64_MAX / 4) / scale) return false;  // far beyond any run: about a century
+  if (count > (NeverTime / 4) / scale) return false;  // far beyond any run: about a century
   length = count * scale;
   VirtualTime digitScale = scale;
   for (char digit : fraction) {
@@ -84,7 +83,7 @@ void CaptureDue(VirtualTime) {
 void QueueCapture(bool picture, const std::string& name) {
   VirtualTime due = ScriptTime < MachineTime() ? MachineTime() : ScriptTime;
   Captures.push_back({due, picture, name});
-  ScheduleEvent(due, CaptureDue);
+  ScheduleHostEvent(due, CaptureDue);
 }
 
 void PressKey(uint16_t key, bool shifted) {
@@ -218,6 +217,6 @@ VirtualTime ContinueScript(VirtualTime now) {
   }
   VirtualTime next = NextKeyEventTime();
   if (!Captures.empty() && Captures.front().due < next) next = Captures.front().due;
-  if (next == UINT64_MAX && WaitingForIdle) next = now;  // an idle right after an idle
+  if (next == NeverTime && WaitingForIdle) next = now;  // an idle right after an idle
   return next;
 }

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "hosts/hosts.h"
-#include "machine/machine.h"
+#include "machine/seam.h"
 
 namespace {
 volatile sig_atomic_t StopSignal = 0;
@@ -35,7 +35,7 @@ void PollStopSignal(VirtualTime) {
 
 VirtualTime NoMoreInput(VirtualTime now) {
   PollStopSignal(now);
-  return UINT64_MAX;
+  return NeverTime;
 }
 }  // namespace
 

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
-#include "machine/clock.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/ports.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
+#include "runtime/memory.h"
 #include "runtime/system.h"
 
 uint16_t ScreenColumns = 80;
@@ -54,8 +53,7 @@ void MoveCellWithoutSnow(uint8_t* to, const uint8_t* from) {
 
 void MoveRow(uint8_t* to, const uint8_t* from, uint16_t cells) {
   if (!CheckSnow) {
-    std::memmove(to, from, cells * 2u);
-    ChargeCost(CostItem::MemoryMove, cells * 2u);
+    Move(from, to, cells * 2u);
     return;
   }
   for (uint16_t cell = 0; cell < cells; ++cell) {

@@ -21,14 +21,13 @@ void SetArguments(std::vector<std::string> arguments) {
 }
 
 namespace {
-// The file is opened and closed outside the function that sets the jump point.
-Snap ReadSnapFrom(FILE* file) {
-  Snap snap;
+// An 8-bit indexed PNG from an open file into `snap`; false when libpng gives up on it.
+bool ReadIndexedPng(FILE* file, Snap& snap) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return Snap{};
+    return false;
   }
   png_init_io(png, file);
   png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
@@ -41,14 +40,15 @@ Snap ReadSnapFrom(FILE* file) {
       snap.pixels.insert(snap.pixels.end(), rows[y], rows[y] + snap.width);
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  return snap;
+  return true;
 }
 }  // namespace
 
 Snap ReadSnap(const std::string& path) {
+  Snap snap;
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return Snap{};
-  Snap snap = ReadSnapFrom(file);
+  if (!file) return snap;
+  if (!ReadIndexedPng(file, snap)) snap = Snap{};
   std::fclose(file);
   return snap;
 }

@@ -6,7 +6,7 @@
 
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
-#include "machine/soundblaster.h"
+#include "machine/hardware/soundblaster.h"
 #include "play_fixture.h"
 #include "runtime/system.h"
 #include "sound_fixture.h"

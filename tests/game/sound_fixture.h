@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 
 class SoundTest : public ::testing::Test {
  protected:

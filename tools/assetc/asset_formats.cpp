@@ -1,6 +1,5 @@
 #include "tools/assetc/asset_formats.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -67,7 +66,10 @@ bool UnpackPixels(const uint8_t* data, size_t size, size_t count, std::vector<ui
 Bytes EncodePicture(const PictureGrid& picture, const PaletteBytes* palette) {
   Bytes packed = PackPixels(picture.Pixels);
   bool usePacked = packed.size() < picture.Pixels.size();
-  Bytes record(SquHeaderSize, 0);
+  const Bytes& pixels = usePacked ? packed : picture.Pixels;
+  Bytes record;
+  record.reserve(SquHeaderSize + (palette ? palette->size() : 0) + pixels.size());
+  record.resize(SquHeaderSize, 0);
   record[4] = 3;
   record[5] = 'S';
   record[6] = 'Q';
@@ -76,14 +78,8 @@ Bytes EncodePicture(const PictureGrid& picture, const PaletteBytes* palette) {
   record[18] = palette ? FlagSet : FlagClear;
   PutWord(record, 19, static_cast<uint16_t>(picture.Width));
   PutWord(record, 21, static_cast<uint16_t>(picture.Height));
-  // Appended by resizing and copying: GCC 12 warns wrongly about insert() into a vector of
-  // this size.
-  const Bytes& pixels = usePacked ? packed : picture.Pixels;
-  const size_t paletteAt = record.size();
-  const size_t pixelsAt = paletteAt + (palette ? palette->size() : 0);
-  record.resize(pixelsAt + pixels.size());
-  if (palette) std::copy(palette->begin(), palette->end(), record.begin() + paletteAt);
-  std::copy(pixels.begin(), pixels.end(), record.begin() + pixelsAt);
+  if (palette) record.insert(record.end(), palette->begin(), palette->end());
+  record.insert(record.end(), pixels.begin(), pixels.end());
   uint32_t length = static_cast<uint32_t>(record.size());
   for (int k = 0; k < 4; ++k) record[k] = static_cast<uint8_t>(length >> (8 * k));
   return record;

@@ -1,0 +1,44 @@
+// DOS services: files in the current directory (names matched without regard to case, as DOS
+// does), standard output, interrupt vectors, time of day, program end.
+// Results are DOS error codes: 0 ok, 2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 6 invalid handle, 29 write fault, 30 read fault.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint16_t DosOk = 0;
+constexpr uint16_t DosFileNotFound = 2;
+constexpr uint16_t DosPathNotFound = 3;
+constexpr uint16_t DosTooManyFiles = 4;
+constexpr uint16_t DosAccessDenied = 5;
+constexpr uint16_t DosInvalidHandle = 6;
+constexpr uint16_t DosWriteFault = 29;
+constexpr uint16_t DosReadFault = 30;
+
+enum class DosOpenMode : uint8_t { Read, Write, ReadWrite };
+// A DOS file name is a plain name in the current directory: no path separators, no drive.
+uint16_t DosOpen(const char* name, DosOpenMode mode, uint16_t& handle);
+uint16_t DosCreate(const char* name, uint16_t& handle);
+uint16_t DosClose(uint16_t handle);
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
+// Moves the file pointer (origin 0 start, 1 current, 2 end); `position` gets the new place.
+uint16_t DosSeek(uint16_t handle, int32_t distance, uint8_t origin, uint32_t& position);
+uint16_t DosDelete(const char* name);
+uint16_t DosRename(const char* from, const char* to);
+// Handle 1, standard output: shown on the screen by the console and mirrored to the host
+// process's standard output.
+void DosWriteStandardOutput(const char* text, size_t length);
+
+struct DosTime {
+  uint8_t hours, minutes, seconds, hundredths;
+};
+DosTime DosGetTime();
+
+// Program end with an exit code: the host stops (terminal restored, window closed, captures
+// written) and the process ends with the code. Does not return.
+[[noreturn]] void DosTerminate(int exitCode);
+
+// The exit code that a host's break request (Ctrl+C, SIGTERM, the window closed) carries: the
+// program's Ctrl-Break handler (vector 23h) ends the program with it.
+int PendingBreakCode();
