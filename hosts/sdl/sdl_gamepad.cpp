@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "hosts/sdl/sdl_host.h"
-#include "machine/keyboard.h"
+#include "hosts/common/key_names.h"
+#include "machine/seam.h"
 
 namespace {
 

@@ -309,7 +309,7 @@ void HandleEvent(const SDL_Event& event, VirtualTime when) {
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         ReleaseHeldKeys(when);
         ReleaseGamepadKeys(when);
-        if (Settings.pauseOnFocusLoss) PauseUntilFocused(when);
+        if (HostSettings.pauseOnFocusLoss) PauseUntilFocused(when);
       }
       Sdl.redraw = true;
       break;

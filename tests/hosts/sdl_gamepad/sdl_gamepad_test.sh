@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs the game with a virtual gamepad (sdl_gamepad_main.cpp) in the SDL host on a virtual X
-# display, with PC_PAUSE=focus or never: every check the program prints must be "ok", and with
-# the focus pause the window's title says "paused" while the focus is away.
+# Runs the game with a virtual gamepad, a focus loss and the Pause key (sdl_gamepad_main.cpp) in
+# the SDL host on a virtual X display, with PC_PAUSE=focus or never: every check the program
+# prints must be "ok", and with the focus pause the window's title says "paused" while the
+# focus is away.
 # Usage: sdl_gamepad_test.sh PROGRAM DATA_FOLDER focus|never
 set -u
 program=$1 data=$2 pause=$3
@@ -27,7 +28,7 @@ cat "$work/out"
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 grep -q '^FAIL' "$work/out" && fail "a check failed"
 checks=$(grep -c '^ok: ' "$work/out")
-[ "$checks" -eq 7 ] || fail "$checks checks of 7 ran"
+[ "$checks" -eq 8 ] || fail "$checks checks of 8 ran"
 if [ "$pause" = focus ]; then
   [ "$paused_title" = yes ] || fail "the title never said paused"
 else
