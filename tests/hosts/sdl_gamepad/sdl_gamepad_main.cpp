@@ -44,7 +44,6 @@ uint64_t WallMilliseconds() {
                                    .count());
 }
 
-
 void BeginStretch(Stretch& stretch, VirtualTime now) {
   stretch.start = now;
   stretch.wallStart = WallMilliseconds();
