@@ -9,11 +9,12 @@ PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
-QUIET = | grep --line-buffered -v -e '^\[ *[0-9]*%\] Built target' -e '^Consolidate compiler generated'
+# (grep finds nothing to show when all is built: that is no failure.)
+QUIET = | { grep --line-buffered -v -e '^\[ *[0-9]*%\] Built target' -e '^Consolidate compiler generated'; [ $$? -le 1 ]; }
 # configure FOLDER [OPTIONS]: its output only when it fails.
 configure = cmake -S . -B $(1) -G "Unix Makefiles" $(2) > $(1).configure.log 2>&1 || (cat $(1).configure.log; exit 1)
 
-.PHONY: setup configure programs build play speedset install package test test-sanitize bench \
+.PHONY: setup configure programs installed build play speedset install package test test-sanitize bench \
 	preview fuzz clean
 
 setup:
@@ -36,10 +37,13 @@ speedset: programs
 	@scripts/play.sh $(BUILD) speedset || true
 
 # `make install PREFIX=~/.local` (DESTDIR=… for staging); `make package` builds the Debian package.
-install: programs
+installed: configure
+	@cmake --build $(BUILD) --target installed -j$(JOBS) $(QUIET)
+
+install: installed
 	@cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-package: programs
+package: installed
 	@cd $(BUILD) && cpack -G DEB
 
 # The tests build with warnings as errors (the option stays in the build folder's cache).
