@@ -53,12 +53,14 @@ test: build
 	@$(MAKE) test-sanitize
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (every report
-# fails its test). The window host's tests run without leak checks: the system's display and
-# D-Bus libraries under SDL leave blocks behind that are none of ours.
+# fails its test). Warnings are not errors here: the sanitizers' instrumentation makes the
+# compiler guess at uninitialised values inside the standard library. The window host's tests
+# run without leak checks: the system's display and D-Bus libraries under SDL leave blocks
+# behind that are none of ours.
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-sanitize: setup
-	@$(call configure,$(SANITIZE_BUILD),-DZANBREL_SANITIZE=ON -DZANBREL_WERROR=ON -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1")
+	@$(call configure,$(SANITIZE_BUILD),-DZANBREL_SANITIZE=ON -DZANBREL_WERROR=OFF -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1")
 	@cmake --build $(SANITIZE_BUILD) -j$(JOBS) $(QUIET)
 	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -E '^sdl_window'
 	@$(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -R '^sdl_window'

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "machine/internal.h"
-#include "machine/internal.h"
 #include "machine/settings.h"
 #include "runtime/system.h"
 

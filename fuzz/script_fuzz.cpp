@@ -9,7 +9,6 @@
 #include "hosts/common/script.h"
 #include "machine/hardware/events.h"
 #include "machine/internal.h"
-#include "machine/internal.h"
 #include "runtime/console.h"
 
 namespace {

@@ -10,6 +10,7 @@ namespace {
 void StartAndStopSound(const uint8_t* data, size_t size) {
   FuzzWriteFile(VoiceDriverFileName, data, size);
   InitSound();
+  PlaceEffects();
   for (uint8_t effect = EffectDeath; effect <= EffectLife; ++effect) {
     PlayEffect(static_cast<Effect>(effect));
     PassTime(20 * Milliseconds);

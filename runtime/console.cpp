@@ -22,27 +22,27 @@ int ScreenColumns() { return InGraphicsMode() ? 40 : 80; }
 
 void SetCursor(int column, int row) {
   Registers r;
-  r.ax = 0x0200;
+  r.ax = MakeWord(VideoSetCursorPosition, 0);
   r.dx = MakeWord(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-  Intr(0x10, r);
+  Intr(VideoInterrupt, r);
 }
 
 void ScrollWindowUp() {
   ChargeCost(CostItem::ConsoleScroll);
   Registers r;
-  r.ax = 0x0601;
+  r.ax = MakeWord(VideoScrollUp, 1);
   r.bx = MakeWord(TextAttr, 0);
   r.cx = MakeWord(static_cast<uint8_t>(WindowTop), static_cast<uint8_t>(WindowLeft));
   r.dx = MakeWord(static_cast<uint8_t>(WindowBottom), static_cast<uint8_t>(WindowRight));
-  Intr(0x10, r);
+  Intr(VideoInterrupt, r);
 }
 
 void PutCell(int column, int row, char character) {
   if (InGraphicsMode()) {
     Registers r;
-    r.ax = MakeWord(0x0E, static_cast<uint8_t>(character));
+    r.ax = MakeWord(VideoTeletype, static_cast<uint8_t>(character));
     r.bx = TextAttr & 15;
-    Intr(0x10, r);
+    Intr(VideoInterrupt, r);
     return;
   }
   uint8_t* cell = RealPointer(TextSegment, static_cast<uint16_t>((row * 80 + column) * 2));
@@ -111,7 +111,7 @@ void WindowBounds(int& left, int& top, int& right, int& bottom) {
 
 void ClrScr() {
   Registers r;
-  r.ax = 0x0600;
+  r.ax = MakeWord(VideoScrollUp, 0);
   r.bx = MakeWord(TextAttr, 0);
   r.cx = MakeWord(static_cast<uint8_t>(WindowTop), static_cast<uint8_t>(WindowLeft));
   r.dx = MakeWord(static_cast<uint8_t>(WindowBottom), static_cast<uint8_t>(WindowRight));
@@ -121,7 +121,7 @@ void ClrScr() {
       for (int x = WindowLeft * 8; x < (WindowRight + 1) * 8; ++x) screen[y * 320 + x] = 0;
     ChargeCost(CostItem::VideoService);
   } else {
-    Intr(0x10, r);
+    Intr(VideoInterrupt, r);
   }
   SetCursor(WindowLeft, WindowTop);
 }
@@ -165,7 +165,7 @@ bool KeyPressed() {
   if (PendingScanCode) return true;
   Registers r;
   r.ax = 0x0100;
-  Intr(0x16, r);
+  Intr(KeyboardInterrupt, r);
   return !r.zero;
 }
 
@@ -177,7 +177,7 @@ char ReadKey() {
   }
   Registers r;
   r.ax = 0x0000;
-  Intr(0x16, r);
+  Intr(KeyboardInterrupt, r);
   if (LowByte(r.ax) == 0) PendingScanCode = HighByte(r.ax);
   return static_cast<char>(LowByte(r.ax));
 }

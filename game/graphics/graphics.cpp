@@ -1,5 +1,6 @@
 #include "game/graphics/graphics.h"
 
+#include "machine/bios/bios.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
 #include "runtime/console.h"
@@ -68,16 +69,16 @@ void InitGraphics() {
 
 void SetVideoMode(uint8_t mode) {
   Registers registers;
-  registers.ax = MakeWord(0x00, mode);
-  Intr(0x10, registers);
+  registers.ax = MakeWord(VideoSetMode, mode);
+  Intr(VideoInterrupt, registers);
   ResetConsole();
 }
 
 bool HasVga() {
   Registers registers;
-  registers.ax = 0x1A00;
-  Intr(0x10, registers);
-  return LowByte(registers.ax) == 0x1A;
+  registers.ax = MakeWord(VideoDisplayCombination, DisplayCombinationRead);
+  Intr(VideoInterrupt, registers);
+  return LowByte(registers.ax) == VideoDisplayCombination;
 }
 
 void AllocVirtualScreen() {
@@ -180,7 +181,7 @@ void DrawFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
 
 void ReportSpriteError() {
   if (SpriteError == 0) return;
-  SetVideoMode(3);
+  SetVideoMode(TextMode);
   Window(1, 1, 80, 25);
   TextColor(7);
   TextBackground(0);

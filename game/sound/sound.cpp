@@ -1,6 +1,5 @@
 #include "game/sound/sound.h"
 
-#include "game/sound/effects.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
 #include "machine/voice_driver.h"
@@ -73,10 +72,9 @@ void LoadVoiceDriver(const std::string& prefix) {
 }
 
 void InitSound() {
-  // The program's data: the status word, then the six voice files.
+  // The program's data: the status word, then the six voice files (PlaceEffects).
   VoiceStatus = reinterpret_cast<volatile uint16_t*>(SoundDataArea());
   *VoiceStatus = 0;
-  PlaceEffects();
 
   if (MemAvail() < VoiceDriverBlockSize) FatalError("Not Enough Memory");
   if (MaxAvail() < VoiceDriverBlockSize) FatalError("Memory Allocation Error");

@@ -6,7 +6,6 @@
 #include "game/graphics/palette.h"
 #include "graphics_fixture.h"
 #include "machine/internal.h"
-#include "machine/internal.h"
 #include "runtime/heap.h"
 
 namespace {

@@ -51,7 +51,7 @@ TEST_F(PlayLevelFileTest, CountsNoLevelsWithoutTheFirstFile) {
 TEST_F(PlayLevelFileTest, CountsAtMost254Levels) {
   EnterTempFolder();
   for (int level = 1; level <= 255; ++level) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "Zanb%04d.Rel", level);
     WriteFileBytes(folder + "/" + name, "");
   }

@@ -98,4 +98,5 @@ void PlayTest::InstallSoundCard() {
   ExitProc = nullptr;
   SoundOn = 1;
   InitSound();
+  PlaceEffects();
 }

@@ -104,7 +104,7 @@ std::string LifeScript() {
     if (i == 9) script += "up Up\n";
     if (i == 20) script += "down Left\n";
     if (i == 24) script += "up Left\n";
-    char line[32];
+    char line[48];
     std::snprintf(line, sizeof line, "snap life%03d\nwait 100ms\n", i);
     script += line;
   }

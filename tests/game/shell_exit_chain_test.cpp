@@ -13,6 +13,7 @@
 #include "game/keyboard/keyboard.h"
 #include "game/play/board.h"
 #include "game/shell/shell.h"
+#include "game/sound/effects.h"
 #include "game/sound/sound.h"
 #include "machine/cpu.h"
 #include "machine/internal.h"
@@ -58,6 +59,7 @@ void StartGame(const std::string& folder, const std::vector<std::string>& argume
   InitGraphics();
   InstallKeyboard();
   InitSound();
+  PlaceEffects();
   SoundStep = ExitProc;
   if (SoundStep == RemoveKeyboard) std::abort();  // the sound's step must be the newest
   ExitProc = HeadStep;

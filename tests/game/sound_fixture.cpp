@@ -5,7 +5,6 @@
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
 #include "machine/internal.h"
-#include "machine/internal.h"
 #include "machine/settings.h"
 #include "machine/hardware/soundblaster.h"
 #include "runtime/system.h"

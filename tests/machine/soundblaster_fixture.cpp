@@ -3,7 +3,6 @@
 #include "machine/cpu.h"
 #include "machine/dos/heap.h"
 #include "machine/internal.h"
-#include "machine/internal.h"
 #include "machine/settings.h"
 #include "hosts/common/wav.h"
 #include "machine/hardware/soundblaster.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "machine/internal.h"
-#include "machine/internal.h"
 #include "hosts/common/wav.h"
 #include "machine/cpu.h"
 #include "machine/hardware/mixer.h"
