@@ -1,13 +1,16 @@
 // The program's real entry: reads the PC's setup, picks a host, powers the PC on and runs the
 // program on it.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <exception>
+#include <new>
 
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
@@ -17,6 +20,7 @@
 #include "hosts/hosts.h"
 #include "machine/seam.h"
 #include "machine/settings.h"
+#include "machine/work_file.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
 
@@ -24,13 +28,18 @@ namespace {
 HostInterface BaseHost;
 bool Scripted = false;
 bool Paced = false;
+bool PoweredOn = false;
+
+// The largest script read: far more than the recording of hours of play.
+constexpr off_t LargestScript = 16 << 20;
+
 // Why the window was not chosen, when the choice was left to the launcher: said in one line
 // at the end of the run, after what the program itself wrote.
 std::string NoWindowReason;
 
 VirtualTime ScriptedWaitForInput(VirtualTime now) {
   VirtualTime next = ContinueScript(now);
-  if (next != UINT64_MAX) return next;
+  if (next != NeverTime) return next;
   return BaseHost.WaitForInput ? BaseHost.WaitForInput(now) : NeverTime;
 }
 
@@ -48,7 +57,8 @@ void HeardSamples(const int16_t* samples, size_t count) {
 
 void StopHost(int exitCode) {
   CloseWav();
-  FinishRecording();
+  if (Scripted) FinishCaptures();
+  if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
   if (!NoWindowReason.empty()) {
     const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
@@ -61,6 +71,20 @@ void TimeoutDue(VirtualTime) { RequestBreak(124); }
 [[noreturn]] void SetupError(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::exit(125);
+}
+
+// "SETTING: what VALUE: the system's reason".
+[[noreturn]] void SetupError(const char* setting, const char* what, const std::string& value, int error) {
+  SetupError(std::string(setting) + ": " + what + " " + ShownValue(value) + ": " + WorkFileReason(error));
+}
+
+// Files opened later must never take the numbers of standard input, output and error: a
+// closed standard output would make the WAV file descriptor 1, and the program's lines would
+// land in it. Each closed one is opened on /dev/null.
+void KeepStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor)
+    if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != descriptor)
+      std::_Exit(125);
 }
 
 bool DisplayNamed() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
@@ -92,15 +116,30 @@ bool OpenChosenHost(HostInterface& host) {
   return OpenHeadlessHost(host);
 }
 
+// The script is read whole before the run: a regular file of at most LargestScript bytes (a
+// FIFO, a device or a folder is refused at once, never waited on or read without end).
 void ReadScript(std::vector<ScriptCommand>& commands) {
-  std::ifstream file(HostSettings.script, std::ios::binary);
-  // A folder opens as a stream too, and reads as nothing.
-  if (!file || std::filesystem::is_directory(HostSettings.script))
-    SetupError("PC_SCRIPT: cannot read " + HostSettings.script);
-  std::stringstream source;
-  source << file.rdbuf();
+  const std::string& path = HostSettings.script;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
+  struct stat info{};
+  if (fstat(descriptor, &info) != 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
+  if (S_ISDIR(info.st_mode)) SetupError("PC_SCRIPT", "cannot read", path, EISDIR);
+  if (!S_ISREG(info.st_mode)) SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": not a regular file");
+  std::string source;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
+    if (got == 0) break;
+    source.append(buffer, static_cast<size_t>(got));
+    if (source.size() > static_cast<size_t>(LargestScript))
+      SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": larger than 16 MiB");
+  }
+  close(descriptor);
   std::string error;
-  if (!ParseScript(source.str(), commands, error)) SetupError("PC_SCRIPT: " + HostSettings.script + ": " + error);
+  if (!ParseScript(source, commands, error)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
   if (!commands.empty() && commands.front().verb == ScriptVerb::Clock) {
     Settings.clockSet = true;
     Settings.clockHundredths = static_cast<uint32_t>(commands.front().length);
@@ -119,10 +158,17 @@ void FixClock() {
 // The places the run writes to must be there before it starts: captures and a recording that
 // could not be written would be lost without a word.
 void CheckOutputPlaces() {
-  if (!std::filesystem::is_directory(HostSettings.capture))
-    SetupError("PC_CAPTURE: no folder " + HostSettings.capture);
-  if (!HostSettings.record.empty() && !std::ofstream(HostSettings.record, std::ios::app))
-    SetupError("PC_RECORD: cannot write " + HostSettings.record);
+  struct stat info{};
+  if (stat(HostSettings.capture.c_str(), &info) != 0) {
+    if (errno == ENOENT) SetupError("PC_CAPTURE: no folder " + ShownValue(HostSettings.capture));
+    SetupError("PC_CAPTURE", "cannot use", HostSettings.capture, errno);
+  }
+  if (!S_ISDIR(info.st_mode)) SetupError("PC_CAPTURE: no folder " + ShownValue(HostSettings.capture));
+  WorkFile work;
+  if (!HostSettings.record.empty()) {
+    if (!OpenWorkFile(HostSettings.record, work)) SetupError("PC_RECORD", "cannot write", HostSettings.record, errno);
+    DiscardWorkFile(work);
+  }
 }
 
 // PC_AUDIO: the mixer renders at the host's rate, or at the WAV file's own when the host takes
@@ -130,13 +176,12 @@ void CheckOutputPlaces() {
 void StartWav(HostInterface& host) {
   if (HostSettings.audio.empty()) return;
   const uint32_t rate = host.audioRate > 0 ? host.audioRate : WavRate;
-  if (!OpenWav(HostSettings.audio, rate)) SetupError("PC_AUDIO: cannot write " + HostSettings.audio);
+  if (!OpenWav(HostSettings.audio, rate)) SetupError("PC_AUDIO", "cannot write", HostSettings.audio, errno);
   host.audioRate = rate;
   host.AudioSamples = HeardSamples;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+void Run(int argc, char** argv) {
   ReadHostSettings();
   ReadMachineSettings();
   CheckOutputPlaces();
@@ -153,12 +198,38 @@ int main(int argc, char** argv) {
   host.Poll = PolledHost;
   host.Stop = StopHost;
   StartWav(host);
+  PoweredOn = true;
   PowerOn(host);
   if (Paced) StartPacing(MachineTime());
   if (!HostSettings.record.empty()) StartRecording(HostSettings.record, Settings.clockHundredths);
   if (Scripted) StartScript(commands, HostSettings.capture);
-  if (headless) ScheduleHostEvent(static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);
+  if (headless) {
+    ScheduleHostEvent(static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);
+    StartHeadlessWatchdog(HostSettings.timeout);
+  }
   SetCommandLine(argc, argv);
   ProgramMain();
   Halt(0);
+}
+
+// Nothing may escape main: a failure of the library (memory ran out) ends the run with one
+// line, with the host stopped once the PC is on.
+[[noreturn]] void EndOnFailure(const char* what) {
+  std::fprintf(stderr, "%s: %s\n", ProgramName, ShownValue(what).c_str());
+  if (PoweredOn) PowerOff(126);
+  std::exit(125);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  KeepStandardDescriptors();
+  try {
+    Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    EndOnFailure("out of memory");
+  } catch (const std::exception& failure) {
+    EndOnFailure(failure.what());
+  } catch (...) {
+    EndOnFailure("unexpected failure");
+  }
 }

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "machine/virtual_time.h"
 
@@ -88,6 +89,12 @@ VirtualTime MachineTime();
 // Calls `handler` once virtual time reaches `due` (script steps, captures, timeouts).
 using TimeHandler = void (*)(VirtualTime due);
 void ScheduleHostEvent(VirtualTime due, TimeHandler handler);
+
+// An output of the run (a capture, the recording, the WAV file) could not be written: writes
+// "SETTING: cannot write PATH: reason" to standard error and ends the program through its
+// exit chain; the process then ends with OutputLostStatus whatever the program's own code.
+constexpr int OutputLostStatus = 74;
+void ReportOutputLost(const char* setting, const std::string& path, int error);
 
 // A host asks the program to stop (Ctrl+C, SIGTERM, the window closed): at the next call the
 // program's Ctrl-Break vector runs, which ends it through its exit chain with this code.

@@ -31,4 +31,11 @@ bool ParseClock(const std::string& text, uint32_t& hundredths);
 // Helpers for reading a PC_ variable.
 [[noreturn]] void BadSetting(const char* name, const char* value, const char* expected);
 bool ParseNumber(const char* text, double& value);
+// A whole decimal number, nothing before or after it; false past UINT64_MAX.
+bool ParseWhole(const char* text, uint64_t& value);
 bool ParseFlag(const char* text, bool& value);
+// A value from outside as an error line shows it: its first ShownValueLength characters, each
+// byte outside printable ASCII (and the backslash and the quote) written as an escape, and
+// "..." after a value that was cut.
+constexpr size_t ShownValueLength = 60;
+std::string ShownValue(const std::string& value);

@@ -14,6 +14,8 @@
 #include "machine/hardware/events.h"
 #include "machine/internal.h"
 #include "machine/memory.h"
+#include "machine/settings.h"
+#include "machine/work_file.h"
 
 HostInterface Host;
 void (*PowerOffHook)(int exitCode) = nullptr;
@@ -26,6 +28,7 @@ constexpr uint64_t HundredthsPerDay = 8640000;
 
 bool Delivering = false;
 bool PoweringOff = false;
+bool OutputLost = false;
 VirtualTime NextPoll = 0;
 
 void IgnoreInterrupt(Registers&) {}
@@ -103,6 +106,7 @@ void PowerOn(const HostInterface& host) {
   ClearEvents();
   Host = host;
   PoweringOff = false;
+  OutputLost = false;
   Delivering = false;
   NextPoll = 0;
   ResetClock(Settings.cpu);
@@ -130,9 +134,17 @@ void PowerOff(int exitCode) {
     CloseAllFiles();
     if (Host.Stop) Host.Stop(exitCode);
   }
+  if (OutputLost) exitCode = OutputLostStatus;
   std::fflush(stdout);
   if (PowerOffHook) PowerOffHook(exitCode);
   std::exit(exitCode);
+}
+
+void ReportOutputLost(const char* setting, const std::string& path, int error) {
+  if (!OutputLost)
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", setting, ShownValue(path).c_str(), WorkFileReason(error));
+  OutputLost = true;
+  RequestBreak(OutputLostStatus);
 }
 
 void MachineFault(const char* message) {
@@ -148,6 +160,9 @@ void EndForLackOfInput() {
 
 void WaitForKeyboardInput() {
   EnableInterrupts();  // the BIOS waits with interrupts on
+  // A stop is taken here too, whether or not time passes in the wait.
+  if (Host.Poll) Host.Poll(MachineTime());
+  DeliverBreakRequest();
   if (KeyboardInputPending()) {
     const VirtualTime next = NextEventTime();
     PassTime(next > MachineTime() ? next - MachineTime() : 0);

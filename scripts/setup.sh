@@ -2,15 +2,16 @@
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
-# video BIOS image the PC's fonts are taken from; a virtual display for the window host's test;
-# the checks of the desktop entry, the metadata, the man pages and the Debian package.
+# video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
+# and what that test looks at the window with (import, identify, xwininfo); the checks of the
+# desktop entry, the metadata, the man pages and the Debian package.
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
   libpng-dev zlib1g-dev
   libsdl2-dev
   vgabios
-  xvfb x11-apps
+  xvfb x11-apps x11-utils imagemagick
   desktop-file-utils appstream dpkg-dev man-db groff-base
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.

@@ -35,9 +35,8 @@ void ReadHostSettings() {
     else BadSetting("PC_ASPECT", v, "4:3 or 1:1");
   }
   if (const char* v = get("PC_SCALE")) {
-    char* end = nullptr;
-    long scale = std::strtol(v, &end, 10);
-    if (end == v || *end || scale < 0 || scale > 16) BadSetting("PC_SCALE", v, "0 to 16");
+    uint64_t scale = 0;
+    if (!ParseWhole(v, scale) || scale > 16) BadSetting("PC_SCALE", v, "0 to 16");
     HostSettings.scale = static_cast<int>(scale);
   }
   if (const char* v = get("PC_FULLSCREEN")) {

@@ -1,11 +1,26 @@
 #include "hosts/common/wav.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "machine/seam.h"
+#include "machine/work_file.h"
+
 namespace {
+// Written as a work file that takes the place of the named file at the end of the run.
+WorkFile WavFile;
+std::string WavPath;
 std::FILE* Wav = nullptr;
 uint32_t Rate = 0;
 uint64_t WavSamples = 0;
+
+// A WAV file that cannot be written ends the run: nothing is kept of it.
+void LoseWav() {
+  const int error = errno ? errno : EIO;
+  DiscardWorkFile(WavFile);
+  Wav = nullptr;
+  ReportOutputLost("PC_AUDIO", WavPath, error);
+}
 
 void PutLittleEndian(std::FILE* file, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
@@ -30,8 +45,9 @@ void WriteWavHeader(std::FILE* file, uint32_t rate, uint32_t dataBytes) {
 
 bool OpenWav(const std::string& path, uint32_t rate) {
   CloseWav();
-  Wav = std::fopen(path.c_str(), "wb");
-  if (!Wav) return false;
+  if (!OpenWorkFile(path, WavFile)) return false;
+  Wav = WavFile.stream;
+  WavPath = path;
   Rate = rate;
   WavSamples = 0;
   WriteWavHeader(Wav, Rate, 0);
@@ -40,15 +56,18 @@ bool OpenWav(const std::string& path, uint32_t rate) {
 
 void WriteWavSamples(const int16_t* samples, size_t count) {
   if (!Wav) return;
+  errno = 0;
   for (size_t i = 0; i < count; ++i) PutLittleEndian(Wav, static_cast<uint16_t>(samples[i]), 2);
   WavSamples += count;
+  if (std::ferror(Wav)) LoseWav();
 }
 
 void CloseWav() {
   if (!Wav) return;
   const uint64_t bytes = WavSamples * 2;
-  std::fseek(Wav, 0, SEEK_SET);
+  errno = 0;
+  if (std::fseek(Wav, 0, SEEK_SET) != 0) return LoseWav();
   WriteWavHeader(Wav, Rate, bytes > 0xFFFFFFD3u ? 0xFFFFFFD3u : static_cast<uint32_t>(bytes));
-  std::fclose(Wav);
   Wav = nullptr;
+  if (!CommitWorkFile(WavFile)) ReportOutputLost("PC_AUDIO", WavPath, errno);
 }

@@ -3,19 +3,25 @@
 # ends with exit status 0, that its window (titled after the program) showed a picture, and
 # that the script's snaps are the same as those of the headless host.
 # Usage: sdl_window_test.sh PROGRAM TITLE SCRIPT DATA_FOLDER|- SNAP...
-# Exit status 77 (skipped) when there is no Xvfb or ImageMagick to check with.
+# Exit status 77 (skipped) when there is no Xvfb or ImageMagick to check with; under CI (CI set)
+# that is a failure, so that a green CI means the test ran.
 set -u
 program=$1 title=$2 script=$3 data=$4
 shift 4
+skip() {
+  if [ -n "${CI:-}" ]; then echo "FAIL: $* (a test may not be skipped under CI)"; exit 1; fi
+  echo "SKIP: $*"
+  exit 77
+}
 for tool in Xvfb import identify xwininfo; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
 work=$(mktemp -d)
 . "$(dirname "$0")/virtual_display.sh"
 
 # A display of our own, on the first free number.
-start_virtual_display || { echo "SKIP: Xvfb did not start"; exit 77; }
+start_virtual_display || skip "Xvfb did not start"
 
 mkdir "$work/sdl" "$work/headless"
 if [ "$data" != "-" ]; then
