@@ -3,7 +3,8 @@
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
 # video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
-# and what that test looks at the window with (import, identify, xwininfo).
+# and what that test looks at the window with (import, identify, xwininfo); the checks of the
+# desktop entry, the metadata, the man pages and the Debian package.
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -11,6 +12,7 @@ packages=(
   libsdl2-dev
   vgabios
   xvfb x11-apps x11-utils imagemagick
+  desktop-file-utils appstream dpkg-dev man-db groff-base
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)

@@ -16,6 +16,7 @@ struct HostSetup {
   bool fullscreen = false;        // PC_FULLSCREEN=1
   std::string render;             // PC_RENDER: gl or surface, empty to choose (sdl)
   bool verbose = false;           // PC_VERBOSE=1: the host says how it draws
+  bool pauseOnFocusLoss = true;   // PC_PAUSE: focus (default) or never
 };
 extern HostSetup HostSettings;
 
