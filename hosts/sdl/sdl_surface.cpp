@@ -11,6 +11,7 @@
 namespace {
 constexpr int Tile = 16;            // picture pixels on a side of one change tile
 constexpr int MostRectangles = 64;  // more changed runs than this update the whole window
+constexpr int WidestPicture = TextColumns * 9;  // the VGA's text screen
 
 struct SurfaceState {
   SDL_Surface* surface = nullptr;  // the surface drawn into last (a new one after a resize)
@@ -21,8 +22,12 @@ struct SurfaceState {
 };
 SurfaceState Surface;
 
-uint32_t SurfacePixel(const SDL_PixelFormat* format, const uint8_t* rgb) {
-  return SDL_MapRGB(format, rgb[0], rgb[1], rgb[2]);
+// One picture row's pixels [x0, x1) in the surface's format (4 bytes a pixel), into `out`.
+void ConvertRow(const SDL_PixelFormat* format, const uint8_t* rgb, int x0, int x1, uint32_t* out) {
+  for (int x = x0; x < x1; ++x, rgb += 3)
+    out[x - x0] = (static_cast<uint32_t>(rgb[0] >> format->Rloss) << format->Rshift) |
+                  (static_cast<uint32_t>(rgb[1] >> format->Gloss) << format->Gshift) |
+                  (static_cast<uint32_t>(rgb[2] >> format->Bloss) << format->Bshift) | format->Amask;
 }
 
 // Draws picture pixels [x0, x1) x [y0, y1) into the surface at `place`, scaled.
@@ -46,9 +51,17 @@ void DrawPart(SDL_Surface* surface, const SDL_Rect& place, const uint8_t* rgb, i
       continue;
     }
     const uint8_t* source = rgb + static_cast<size_t>(sy) * width * 3;
-    for (int dx = dx0; dx < dx1; ++dx) {
-      const uint32_t value = SurfacePixel(surface->format, source + Surface.sourceColumn[dx] * 3);
-      std::memcpy(row + static_cast<size_t>(dx - dx0) * bytes, &value, static_cast<size_t>(bytes));
+    if (bytes == 4 && x1 - x0 <= WidestPicture) {
+      uint32_t converted[WidestPicture];
+      ConvertRow(surface->format, source + static_cast<size_t>(x0) * 3, x0, x1, converted);
+      auto* out = reinterpret_cast<uint32_t*>(row);
+      for (int dx = dx0; dx < dx1; ++dx) out[dx - dx0] = converted[Surface.sourceColumn[dx] - x0];
+    } else {
+      for (int dx = dx0; dx < dx1; ++dx) {
+        const uint8_t* pixel = source + Surface.sourceColumn[dx] * 3;
+        const uint32_t value = SDL_MapRGB(surface->format, pixel[0], pixel[1], pixel[2]);
+        std::memcpy(row + static_cast<size_t>(dx - dx0) * bytes, &value, static_cast<size_t>(bytes));
+      }
     }
     lastSourceRow = sy;
     lastRow = row;
@@ -96,6 +109,10 @@ bool PresentToSurface(SDL_Window* window, const uint8_t* rgb, int width, int hei
         SDL_Rect drawn;
         DrawPart(surface, place, rgb, width, height, x0, y0, std::min(width, x1), y1, drawn);
         if (drawn.w > 0 && drawn.h > 0) rectangles.push_back(drawn);
+        for (int y = y0; y < y1; ++y) {
+          const size_t at = (static_cast<size_t>(y) * width + x0) * 3;
+          std::memcpy(Surface.shown.data() + at, rgb + at, static_cast<size_t>(std::min(width, x1) - x0) * 3);
+        }
         x0 = x1;
       }
     }
@@ -104,7 +121,7 @@ bool PresentToSurface(SDL_Window* window, const uint8_t* rgb, int width, int hei
   Surface.surface = surface;
   Surface.width = surface->w;
   Surface.height = surface->h;
-  if (whole || !rectangles.empty()) Surface.shown.assign(rgb, rgb + static_cast<size_t>(width) * height * 3);
+  if (whole) Surface.shown.assign(rgb, rgb + static_cast<size_t>(width) * height * 3);
   Surface.shownWidth = width;
   Surface.shownHeight = height;
   if (whole || rectangles.size() > MostRectangles) return SDL_UpdateWindowSurface(window) == 0;
