@@ -24,6 +24,18 @@ if(TARGET Zanbrel)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_window_test.sh $<TARGET_FILE:Zanbrel> Zanbrel
             ${CMAKE_CURRENT_LIST_DIR}/sdl_game_title.script ${ZANBREL_GAME_DIR} title)
   set_tests_properties(sdl_window_game PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
+  # On each way to the screen, forced, with the host saying which it took.
+  foreach(render gl surface)
+    add_test(NAME sdl_window_game_${render}
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_window_test.sh $<TARGET_FILE:Zanbrel> Zanbrel
+              ${CMAKE_CURRENT_LIST_DIR}/sdl_game_title.script ${ZANBREL_GAME_DIR} title)
+    set(said "drawing to the window surface")
+    if(render STREQUAL "gl")
+      set(said "drawing through the accelerated renderer")
+    endif()
+    set_tests_properties(sdl_window_game_${render} PROPERTIES TIMEOUT 180 ${TEST_TEMP_PROPERTIES}
+      ENVIRONMENT "PC_RENDER=${render};PC_VERBOSE=1" PASS_REGULAR_EXPRESSION "${said}" FAIL_REGULAR_EXPRESSION "FAIL|SKIP")
+  endforeach()
 endif()
 
 # Gamepads and the focus pause: the game with a virtual gamepad in the window.
