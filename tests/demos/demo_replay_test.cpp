@@ -30,7 +30,9 @@ TEST_P(DemoReplayTest, EndsOnItsScreenWithTheSameBytes) {
   ASSERT_TRUE(PrepareDemoFolder(ZANBREL_GAME_DIR, folder, level, error)) << error;
   const DemoRun run = ReplayDemo(std::string(ZANBREL_BINARY_DIR) + "/Zanbrel", folder, script, name);
   EXPECT_EQ(run.exitCode, 124) << "the script should run out on the last screen";
-  if (level != 0) EXPECT_GE(LifeIconsInSnap(run.snapPath, folder + "/ZanbRel.SGP"), 4) << "a life was lost";
+  if (level != 0) {
+    EXPECT_GE(LifeIconsInSnap(run.snapPath, folder + "/ZanbRel.SGP"), 4) << "a life was lost";
+  }
   EXPECT_EQ(Sha256Hex(ReadWholeFile(run.snapPath)), expected.at(name + ".png")) << name << ".png differs";
   EXPECT_EQ(Sha256Hex(ReadWholeFile(run.audioPath)), expected.at(name + ".wav")) << name << ".wav differs";
   RemoveWorkFolder(folder);

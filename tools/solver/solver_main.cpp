@@ -36,6 +36,7 @@ namespace {
 
 struct Options {
   uint32_t clock = 10 * 360000;
+  bool clockGiven = false;  // else other times of day are tried when one gives no route
   std::string out;
   int jobs = 3;
   int horizon = 8;
@@ -104,32 +105,30 @@ std::string ScriptName(const Task& task) {
   return name;
 }
 
+constexpr int RestartLimit = 200;
+
 // Searches with restarts, depth first over the steps: when every choice at a step dies, the
-// search goes back a few steps and takes another choice there; when every other choice there
-// dies too, it goes back further, twice as far each time.
+// search goes back a few steps, leaves out the choice it took there and plays on. Choices left
+// out stay left out for that route, so no route is tried twice; the longer the search sticks
+// without getting further, the further back it goes.
 RunResult Search(SolvePlan plan, int& restarts) {
-  size_t retreat = 3;
-  for (restarts = 0; restarts < 300; ++restarts) {
+  size_t farthest = 0, withoutProgress = 0;
+  for (restarts = 0; restarts < RestartLimit; ++restarts) {
     RunResult result = RunGameOnce(plan);
     if (result.status != RunStatus::Stuck) return result;
-    const size_t stuckAt = result.decisions.size(), branch = plan.prefix.size();
-    size_t to;
-    if (stuckAt > branch) {
-      retreat = 3;
-      to = stuckAt > branch + retreat ? stuckAt - retreat : branch;
-    } else {
-      if (branch == 0) break;
-      to = branch > retreat ? branch - retreat : 0;
-      retreat *= 2;
-    }
-    std::vector<Decision> banned;
-    if (to == branch) banned = plan.banned;
-    banned.push_back(result.decisions[to]);
+    const size_t stuckAt = result.decisions.size();
+    if (std::getenv("SOLVER_TRACE")) std::fprintf(stderr, "restart %d: stuck at %zu\n", restarts, stuckAt);
+    if (stuckAt == 0) break;
+    withoutProgress = stuckAt > farthest ? 0 : withoutProgress + 1;
+    farthest = std::max(farthest, stuckAt);
+    const size_t back = std::min(stuckAt, size_t{3} << std::min<size_t>(withoutProgress / 3, 4));
+    const size_t to = stuckAt - back;
+    plan.bans.push_back({RouteKey(result.decisions, to), to, result.decisions[to]});
     plan.prefix.assign(result.decisions.begin(), result.decisions.begin() + static_cast<long>(to));
-    plan.banned = banned;
   }
   RunResult result;
-  result.message = restarts >= 300 ? "gave up after 300 restarts" : "every choice of the first steps dies";
+  result.message = restarts >= RestartLimit ? "gave up after " + std::to_string(RestartLimit) + " restarts"
+                                            : "every choice of the first steps dies";
   return result;
 }
 
@@ -187,7 +186,17 @@ Outcome SolveTask(const Task& task, const Options& options) {
     RemoveWorkFolder(folder);
     return outcome;
   }
-  RunResult result = Search(plan, outcome.restarts);
+  // Without a clock of the caller's, a few times of day (each its own random numbers: the
+  // marker's first direction, the bonus cell) are tried in turn, the horizon longer each time.
+  RunResult result;
+  for (int attempt = 0; attempt < (options.clockGiven ? 1 : 4); ++attempt) {
+    plan.clockHundredths = options.clock + static_cast<uint32_t>(attempt) * 137;
+    plan.horizon = options.horizon + 2 * attempt;
+    int restarts = 0;
+    result = Search(plan, restarts);
+    outcome.restarts += restarts;
+    if (result.status == RunStatus::Won) break;
+  }
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (result.status == RunStatus::Won) {
     outcome.presses = result.presses;
@@ -200,7 +209,7 @@ Outcome SolveTask(const Task& task, const Options& options) {
       header = "# Level " + std::to_string(task.number) + (task.title.empty() ? "" : " (" + task.title + ")") +
                ", played as level " + std::to_string(plan.lastLevel) + " of a folder that holds only it" +
                (plan.lastLevel == 2 ? " behind an empty level 1" : "") + ".\n";
-    header += "# Found by tools/solver with the clock " + ClockText(options.clock) + ": " + std::to_string(outcome.presses) +
+    header += "# Found by tools/solver with the clock " + ClockText(plan.clockHundredths) + ": " + std::to_string(outcome.presses) +
               " presses over " + std::to_string(outcome.steps) + " marker steps; tightest moment " +
               (outcome.tightestMs == UINT32_MAX ? std::string("none") : std::to_string(outcome.tightestMs) + " ms") +
               " between the marker and a shot.\n";
@@ -378,6 +387,7 @@ int main(int argc, char** argv) {
     };
     if (argument == "--clock") {
       if (!ParseClock(value(), options.clock)) Usage("--clock takes HH:MM:SS.hh");
+      options.clockGiven = true;
     } else if (argument == "--out") options.out = value();
     else if (argument == "--jobs") options.jobs = number(1, 64);
     else if (argument == "--horizon") options.horizon = number(1, 100);

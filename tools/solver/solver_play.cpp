@@ -127,11 +127,28 @@ std::array<std::array<int, 18>, 31> DistancesToMarks() {
   return distance;
 }
 
-// The choices at this step, best first by the way to the nearest mark; holding nothing wins
-// a tie. A press that leaves the marker where it was, facing as before, is left out: the
-// screen could not tell that step from no step.
+// How soon a shot on the screen may reach `cell`: the fewest cells between it and a shot
+// flying toward it along its row or column (a shot flies about 1.25 cells a marker step), or a
+// large number.
+int ShotDistance(Cell cell, const std::vector<ShotView>& shots) {
+  int nearest = Unreached;
+  for (const ShotView& shot : shots) {
+    int ahead = -1;
+    if (shot.direction == 1 && shot.cell.column == cell.column) ahead = shot.cell.row - cell.row;
+    if (shot.direction == 3 && shot.cell.column == cell.column) ahead = cell.row - shot.cell.row;
+    if (shot.direction == 2 && shot.cell.row == cell.row) ahead = cell.column - shot.cell.column;
+    if (shot.direction == 4 && shot.cell.row == cell.row) ahead = shot.cell.column - cell.column;
+    if (ahead >= 0) nearest = std::min(nearest, ahead);
+  }
+  return nearest;
+}
+
+// The choices at this step, best first: away from shots flying at the cell, then by the way
+// to the nearest mark; holding nothing wins a tie. A press that leaves the marker where it
+// was, facing as before, is left out: the screen could not tell that step from no step.
 std::vector<Decision> Choices() {
   const auto distance = DistancesToMarks();
+  const std::vector<ShotView> shots = Screen.Shots();
   struct Choice {
     Decision arrow;
     int score;
@@ -144,7 +161,9 @@ std::vector<Decision> Choices() {
     Outcome(arrow, cell, facing);
     if (cell == Marker && facing == Facing) continue;
     const int stays = cell == Marker ? 1 : 0;
-    choices.push_back({static_cast<Decision>(arrow), distance[cell.column][cell.row] * 4 + stays * 2 + (arrow ? 1 : 0)});
+    const int danger = std::max(0, 5 - ShotDistance(cell, shots));
+    choices.push_back({static_cast<Decision>(arrow),
+                       danger * 100000 + distance[cell.column][cell.row] * 4 + stays * 2 + (arrow ? 1 : 0)});
   }
   std::stable_sort(choices.begin(), choices.end(), [](const Choice& a, const Choice& b) { return a.score < b.score; });
   std::vector<Decision> ordered;
@@ -305,9 +324,11 @@ void Decide(VirtualTime now) {
   }
   if (index >= Plan.stepLimit) Finish(RunStatus::Failed, "no route within " + std::to_string(Plan.stepLimit) + " steps");
   std::vector<Decision> choices = Choices();
-  if (index == Plan.prefix.size())
-    std::erase_if(choices, [](Decision d) { return std::find(Plan.banned.begin(), Plan.banned.end(), d) != Plan.banned.end(); });
-  else if (index < SafeUntil && !choices.empty()) {
+  const uint64_t route = RouteKey(Decisions, index);
+  const size_t before = choices.size();
+  for (const Ban& ban : Plan.bans)
+    if (ban.index == index && ban.route == route) std::erase(choices, ban.choice);
+  if (choices.size() == before && index < SafeUntil && !choices.empty()) {
     Hold(choices.front(), now);  // the look-ahead of an earlier step took this way already
     return;
   }
@@ -329,7 +350,8 @@ void Decide(VirtualTime now) {
 
 void NoteShotsAndMarker(VirtualTime now) {
   if (LookingAhead) return;
-  std::vector<Cell> shots = Screen.ShotCells();
+  std::vector<Cell> shots;
+  for (const ShotView& shot : Screen.Shots()) shots.push_back(shot.cell);
   auto gap = [&](VirtualTime then) {
     if (then == 0 || now < then) return;
     const uint32_t ms = static_cast<uint32_t>((now - then) / Milliseconds);
@@ -401,6 +423,7 @@ VirtualTime WaitForInput(VirtualTime now) {
   Playing = Level >= Plan.firstLevel;
   MarkerKnown = false;
   Held = 0;
+  SafeUntil = 0;  // what a look-ahead proved ended with the last level
   return now;
 }
 
@@ -436,6 +459,12 @@ bool ReadBlock(int descriptor, std::string& bytes) {
   return ReadAll(descriptor, bytes.data(), length);
 }
 }  // namespace
+
+uint64_t RouteKey(const std::vector<Decision>& decisions, size_t count) {
+  uint64_t key = 14695981039346656037ull;  // FNV-1a
+  for (size_t i = 0; i < count && i < decisions.size(); ++i) key = (key ^ decisions[i]) * 1099511628211ull;
+  return key ^ count;
+}
 
 RunResult RunGameOnce(const SolvePlan& plan) {
   RunResult result;

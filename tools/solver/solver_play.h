@@ -12,6 +12,16 @@
 // What is held from one marker step to the next: 0 nothing, 1 Up, 2 Right, 3 Down, 4 Left.
 using Decision = uint8_t;
 
+// The route so far as one number: the same decisions give the same game, so a choice found to
+// die after one route may be left out whenever that route is taken again.
+uint64_t RouteKey(const std::vector<Decision>& decisions, size_t count);
+
+struct Ban {
+  uint64_t route;   // RouteKey of the decisions before it
+  size_t index;     // the decision it is
+  Decision choice;  // not to be taken there
+};
+
 struct SolvePlan {
   uint32_t clockHundredths = 0;
   std::vector<BoardBytes> boards;      // every level file of the folder, level 1 first
@@ -19,7 +29,7 @@ struct SolvePlan {
   int lastLevel = 1;                   // the run ends on this level's complete screen
   int horizon = 8;                     // marker steps each choice is played on ahead
   std::vector<Decision> prefix;        // decisions replayed as they stand
-  std::vector<Decision> banned;        // at decision prefix.size(): choices not to take
+  std::vector<Ban> bans;               // choices the search found to die
   uint32_t stepLimit = 6000;           // a route longer than this is given up
   std::string snapName = "complete";   // the capture at the end of the script
 };

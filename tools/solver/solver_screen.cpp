@@ -20,15 +20,15 @@ int CountKind(const ScreenReader& reader, int x, int y, ScreenReader::Kind kind)
   return count;
 }
 
-// How many marker pixels of picture p are in place at (x, y), and how many it has.
-void MatchPicture(const ScreenReader& reader, int p, int x, int y, int& matched, int& total) {
+// How many pixels of `kind` of the picture are in place at (x, y), and how many it has.
+void MatchPicture(const ScreenReader& reader, const std::vector<uint8_t>& picture, ScreenReader::Kind kind, int x,
+                  int y, int& matched, int& total) {
   const uint8_t* pixels = DisplayPixels();
   matched = total = 0;
-  const std::vector<uint8_t>& picture = reader.markerPictures[static_cast<size_t>(p)];
   for (int dy = 0; dy < 10; ++dy)
     for (int dx = 0; dx < 10; ++dx) {
       const uint8_t want = picture[static_cast<size_t>(dy * 10 + dx)];
-      if (reader.kindOf[want] != ScreenReader::Marker) continue;
+      if (reader.kindOf[want] != kind) continue;
       ++total;
       matched += pixels[(y + dy) * ScreenWidth + x + dx] == want;
     }
@@ -76,6 +76,12 @@ bool ScreenReader::Load(const std::string& spriteGroupPath, std::string& error) 
       return false;
     }
     markerPictures[static_cast<size_t>(p)] = picture.Pixels;
+    const DecodedPicture& shot = pictures[static_cast<size_t>(p + 9)];
+    if (shot.Width != 10 || shot.Height != 10) {
+      error = spriteGroupPath + ": the shot pictures are not 10 x 10";
+      return false;
+    }
+    shotPictures[static_cast<size_t>(p)] = shot.Pixels;
   }
   return true;
 }
@@ -106,7 +112,7 @@ MarkerView ScreenReader::FindMarker(bool known, Cell last) const {
   int best = -1;
   for (int p = 1; p <= 4; ++p) {
     int matched, total;
-    MatchPicture(*this, p, CellX(column), CellY(row), matched, total);
+    MatchPicture(*this, markerPictures[static_cast<size_t>(p)], Marker, CellX(column), CellY(row), matched, total);
     if (matched > best) {
       best = matched;
       view.facing = p;
@@ -123,11 +129,20 @@ std::array<std::array<bool, 18>, 31> ScreenReader::MarkedCells() const {
   return marks;
 }
 
-std::vector<Cell> ScreenReader::ShotCells() const {
-  std::vector<Cell> shots;
+std::vector<ShotView> ScreenReader::Shots() const {
+  std::vector<ShotView> shots;
   for (int c = 1; c <= 30; ++c)
-    for (int r = 1; r <= 17; ++r)
-      if (CountKind(*this, CellX(c), CellY(r), Shot) >= 4) shots.push_back({c, r});
+    for (int r = 1; r <= 17; ++r) {
+      if (CountKind(*this, CellX(c), CellY(r), Shot) < 4) continue;
+      ShotView shot{{c, r}, 0};
+      int best = -1;
+      for (int p = 1; p <= 4; ++p) {
+        int matched, total;
+        MatchPicture(*this, shotPictures[static_cast<size_t>(p)], Shot, CellX(c), CellY(r), matched, total);
+        if (matched > best) best = matched, shot.direction = p;
+      }
+      shots.push_back(shot);
+    }
   return shots;
 }
 
@@ -136,7 +151,7 @@ int ScreenReader::LifeIcons() const {
   int icons = 0;
   for (int n = 1; n <= 20; ++n) {
     int matched, total;
-    MatchPicture(*this, 1, 310 - 15 * n, 5, matched, total);
+    MatchPicture(*this, markerPictures[1], Marker, 310 - 15 * n, 5, matched, total);
     if (matched != total) break;
     ++icons;
   }

@@ -13,6 +13,11 @@ struct Cell {
   friend bool operator==(Cell, Cell) = default;
 };
 
+struct ShotView {
+  Cell cell;
+  int direction = 0;  // of travel: 1 up, 2 right, 3 down, 4 left
+};
+
 struct MarkerView {
   bool seen = false;       // marker colours on the board
   bool aligned = false;    // inside one cell (a full step), not between two
@@ -27,11 +32,13 @@ struct ScreenReader {
   std::array<uint8_t, 256> kindOf{};
   // Marker pictures 6 to 9 (travelling up, right, down, left), 10 x 10 each, and the life icon.
   std::array<std::vector<uint8_t>, 5> markerPictures;
+  // Shot pictures 11 to 14 (travelling up, right, down, left).
+  std::array<std::vector<uint8_t>, 5> shotPictures;
   bool Load(const std::string& spriteGroupPath, std::string& error);
   // Looks near `last` when the marker is known, over the whole board otherwise.
   MarkerView FindMarker(bool known, Cell last) const;
   std::array<std::array<bool, 18>, 31> MarkedCells() const;
-  std::vector<Cell> ShotCells() const;
+  std::vector<ShotView> Shots() const;
   int LifeIcons() const;
 };
 
