@@ -23,18 +23,19 @@ for folder in plan window replay; do cp "$build"/game/* "$work/$folder/"; done
 (cd "$work/plan" && PC_HOST=headless PC_SCRIPT="$route" PC_RECORD="$work/timeline.script" "$build/Zanbrel" >/dev/null) || true
 clock=$(sed -n 's/^clock //p' "$work/timeline.script" | head -1)
 # 2. The window, on a display of our own.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
-(cd "$work/window" && PC_HOST=sdl PC_CLOCK="$clock" PC_RECORD="$work/recorded.script" SDL_AUDIODRIVER=dummy \
+(cd "$work/window" && PC_HOST=sdl PC_SCALE=1 PC_CLOCK="$clock" PC_RECORD="$work/recorded.script" SDL_AUDIODRIVER=dummy \
    exec "$build/Zanbrel" >/dev/null 2>&1) &
 game_pid=$!
 # 3. The keys, at their moments: each Enter a little later than the route had it (a player
 #    waits for the screen), and every key after it later by as much.
 python3 - "$work/timeline.script" <<'PY'
-import subprocess, sys, time
-start = time.monotonic()
+# Keys go in through the X test extension (the library xdotool uses), a call each, so they
+# arrive within a millisecond of their moment.
+import ctypes, subprocess, sys, time
 events, now = [], 0
 for line in open(sys.argv[1]):
     words = line.split()
@@ -44,18 +45,31 @@ for line in open(sys.argv[1]):
         value = words[1]
         now += int(value[:-2]) * (1000000 if value.endswith('ms') else 1)
     elif words[0] in ('down', 'up'):
-        events.append((now, words[0], words[1]))
-names = {'Enter': 'Return', 'Up': 'Up', 'Down': 'Down', 'Left': 'Left', 'Right': 'Right'}
+        events.append((now, words[0] == 'down', words[1]))
+x11 = ctypes.CDLL('libX11.so.6')
+xtest = ctypes.CDLL('libXtst.so.6')
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+names = {'Enter': b'Return', 'Up': b'Up', 'Down': b'Down', 'Left': b'Left', 'Right': b'Right'}
+codes = {key: x11.XKeysymToKeycode(display, x11.XStringToKeysym(name)) for key, name in names.items()}
 window = subprocess.run(['xdotool', 'search', '--sync', '--name', 'Zanbrel'], capture_output=True, text=True).stdout.split()[0]
 subprocess.run(['xdotool', 'windowfocus', '--sync', window])
-shift = 1.5
-for at, kind, key in events:
-    if key == 'Enter' and kind == 'down':
+time.sleep(3)
+start, shift = None, 0.0
+for at, down, key in events:
+    if key == 'Enter' and down:
+        if start is None:
+            start = time.monotonic() - at / 1e9
         shift += 0.4
     delay = start + at / 1e9 + shift - time.monotonic()
     if delay > 0:
         time.sleep(delay)
-    subprocess.run(['xdotool', 'key' + kind, names[key]])
+    xtest.XTestFakeKeyEvent(display, codes[key], 1 if down else 0, 0)
+    x11.XFlush(display)
 time.sleep(2.5)
 PY
 # 4. The window's last screen (F12 writes it), then the end of the run, which writes the recording.

@@ -179,9 +179,15 @@ VirtualTime EventTime(VirtualTime now) {
   return time;
 }
 
+// Keys change in the middle of the time between two steps, not right after a step: a route
+// then still plays the same when its keys come some tens of milliseconds early or late, as
+// they do from a player's hands in the window. Fast steps (the speed bonus) leave no middle.
+VirtualTime StepInterval = 0, LastStepSeen = 0;
+constexpr VirtualTime KeyLead = 40 * Milliseconds;
+
 void Hold(int arrow, VirtualTime now) {
   if (arrow != Held) {
-    const VirtualTime time = EventTime(now);
+    const VirtualTime time = EventTime(StepInterval >= 2 * KeyLead ? now + KeyLead : now);
     if (Held) {
       QueueKeyEvent(time, ArrowKeys[Held], false);
       Events.push_back({ScriptEvent::Up, time, Held});
@@ -387,6 +393,8 @@ void FrameReady(VirtualTime now) {
     SawHalfStep = false;
     Marks = Screen.MarkedCells();
     if (StartIcons < 0) StartIcons = Screen.LifeIcons();
+    StepInterval = 0;
+    LastStepSeen = now;
     Decide(now);
     return;
   }
@@ -396,6 +404,8 @@ void FrameReady(VirtualTime now) {
   Marker = view.cell;
   Facing = view.facing;
   SawHalfStep = false;
+  StepInterval = now - LastStepSeen;
+  LastStepSeen = now;
   NoteShotsAndMarker(now);
   Decide(now);
 }
