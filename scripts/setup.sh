@@ -2,15 +2,16 @@
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
-# console fonts the PC's fonts are made from; a virtual display for the window host's test, and
-# keys sent into it for the recorded demo (tools/solver/record_in_window.sh).
+# video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
+# what that test looks at the window with (import, identify, xwininfo), and the keys typed
+# into it for the recorded demo (xdotool, tools/solver/record_in_window.sh).
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
   libpng-dev zlib1g-dev
   libsdl2-dev
-  console-setup-linux
-  xvfb x11-apps xdotool
+  vgabios
+  xvfb x11-apps x11-utils imagemagick xdotool
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)

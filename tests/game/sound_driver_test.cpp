@@ -39,6 +39,7 @@ TEST_P(SoundCardTest, CardFoundOnlyAtPort220hAndIrq7AndTheExitStepFollowsIt) {
 
   PlayEffect(EffectFire);
   EXPECT_EQ(VoicePlaying(), c.found == 1) << "silent without a working card";
+  EXPECT_EQ(*VoiceStatus != 0, c.found == 1) << "the driver keeps the status word while a voice plays";
 
   RunExitChain();
   if (c.found) {
@@ -196,7 +197,8 @@ TEST_F(SoundTest, FatalErrorCutsTheMessageAt255Characters) {
 namespace {
 // The whole program: without its driver file the game ends at start-up with the two lines.
 TEST(SoundEndToEndTest, TheGameWithoutCtVoiceDrvWritesTheTwoLinesAndExitsWith1) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   std::filesystem::remove(std::filesystem::path(folder) / "CT-VOICE.DRV");
   for (const char* card : {"A220 I7", "none"}) {
