@@ -11,6 +11,7 @@
 //          --out DIR (write the scripts there), --jobs N (levels at a time, default 3: each level
 //          runs a trunk and one look-ahead at a time), --horizon N (steps each choice is played on
 //          ahead, default 8), --game-dir DIR, --program PATH (the game the routes are checked with)
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,11 +140,22 @@ std::string ClockText(uint32_t hundredths) {
   return text;
 }
 
+// The folder of the level being solved, removed when the solver is stopped (Ctrl+C).
+std::string FolderInUse;
+
+void StopWorker(int signal) {
+  RemoveWorkFolder(FolderInUse);
+  _exit(128 + signal);
+}
+
 // One level (or game): solved in its own folder, the route checked by the real game.
 Outcome SolveTask(const Task& task, const Options& options) {
   Outcome outcome;
   const auto started = std::chrono::steady_clock::now();
   const std::string folder = MakeWorkFolder("solver");
+  FolderInUse = folder;
+  signal(SIGINT, StopWorker);
+  signal(SIGTERM, StopWorker);
   std::string error;
   SolvePlan plan;
   plan.clockHundredths = options.clock;

@@ -179,15 +179,17 @@ VirtualTime EventTime(VirtualTime now) {
   return time;
 }
 
-// Keys change in the middle of the time between two steps, not right after a step: a route
-// then still plays the same when its keys come some tens of milliseconds early or late, as
-// they do from a player's hands in the window. Fast steps (the speed bonus) leave no middle.
+// Keys change in the middle of the time between two steps: the picture of a step shows some
+// 45 ms after the marker moved (its boxes wait for retraces), and the next move comes some
+// 60 ms after that, so a change a few ms after the picture stands in the middle. A route then
+// still plays the same when its keys come up to about 50 ms early or late, as they do from a
+// player's hands in the window. Fast steps (the speed bonus) leave no room: keys change at once.
 VirtualTime StepInterval = 0, LastStepSeen = 0;
-constexpr VirtualTime KeyLead = 40 * Milliseconds;
+constexpr VirtualTime KeyLead = 8 * Milliseconds;
 
 void Hold(int arrow, VirtualTime now) {
   if (arrow != Held) {
-    const VirtualTime time = EventTime(StepInterval >= 2 * KeyLead ? now + KeyLead : now);
+    const VirtualTime time = EventTime(StepInterval >= 80 * Milliseconds ? now + KeyLead : now);
     if (Held) {
       QueueKeyEvent(time, ArrowKeys[Held], false);
       Events.push_back({ScriptEvent::Up, time, Held});
@@ -442,6 +444,8 @@ void PoweredOff(int) { Finish(RunStatus::Failed, "the game ended"); }
 
 [[noreturn]] void RunTrunk() {
   alarm(1200);  // nothing here may hang the caller
+  signal(SIGINT, SIG_DFL);  // the solving process removes the folder
+  signal(SIGTERM, SIG_DFL);
   std::string error;
   if (!Screen.Load("ZanbRel.SGP", error)) Finish(RunStatus::Failed, error);
   Settings = MachineSettings{};
