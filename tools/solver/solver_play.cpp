@@ -10,11 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine/clock.h"
-#include "machine/host.h"
-#include "machine/keyboard.h"
-#include "machine/machine.h"
-#include "machine/memory.h"
+#include "machine/seam.h"
 #include "machine/settings.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
@@ -412,8 +408,17 @@ void FrameReady(VirtualTime now) {
   Decide(now);
 }
 
+void ShowFrame(const Frame& frame) {
+  if (frame.mode != FrameMode::Graphics) return;
+  LookAt(frame.pixels);
+  FrameReady(frame.time);
+}
+
 // The game waits for a key: the title, a level-complete screen, or an end.
 VirtualTime WaitForInput(VirtualTime now) {
+  static Frame shown;  // the picture as it stands while the game waits
+  ScanOutFrame(shown);
+  LookAt(shown.pixels);
   if (Playing) {
     if (Screen.LifeIcons() < StartIcons) Lost();
     if (LookingAhead) Report(true, false);
@@ -440,7 +445,6 @@ VirtualTime WaitForInput(VirtualTime now) {
 }
 
 void Stopped(int) { Finish(RunStatus::Failed, "the game ended"); }
-void PoweredOff(int) { Finish(RunStatus::Failed, "the game ended"); }
 
 [[noreturn]] void RunTrunk() {
   alarm(1200);  // nothing here may hang the caller
@@ -453,10 +457,9 @@ void PoweredOff(int) { Finish(RunStatus::Failed, "the game ended"); }
   Settings.clockHundredths = Plan.clockHundredths;
   HostInterface host;
   host.name = "solver";
-  host.FrameReady = FrameReady;
+  host.ShowFrame = ShowFrame;
   host.WaitForInput = WaitForInput;
   host.Stop = Stopped;
-  PowerOffHook = PoweredOff;
   RunDeadline = static_cast<VirtualTime>(Plan.stepLimit + 200) * 200 * Milliseconds;
   PowerOn(host);
   static char name[] = "ZANBREL.EXE";

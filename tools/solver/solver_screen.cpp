@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "machine/memory.h"
 #include "tools/assetc/asset_formats.h"
 
 namespace {
@@ -35,7 +34,12 @@ void MatchPicture(const ScreenReader& reader, const std::vector<uint8_t>& pictur
 }
 }  // namespace
 
-const uint8_t* DisplayPixels() { return RealPointer(GraphicsSegment, 0); }
+namespace {
+const uint8_t* Picture = nullptr;
+}
+
+void LookAt(const uint8_t* pixels) { Picture = pixels; }
+const uint8_t* DisplayPixels() { return Picture; }
 
 bool ScreenReader::Load(const std::string& spriteGroupPath, std::string& error) {
   Bytes file;

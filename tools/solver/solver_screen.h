@@ -1,4 +1,5 @@
-// What the solver reads off the game's picture in display memory (mode 13h, 320 x 200): the
+// What the solver reads off the game's picture (the frames the machine shows its host, mode
+// 13h, 320 x 200 palette indices): the
 // marker, the marks still to clear, the shots, the explosion and the life icons. The colours
 // of each kind come from the sprite group the game shows, so the reader follows the art.
 #pragma once
@@ -42,5 +43,6 @@ struct ScreenReader {
   int LifeIcons() const;
 };
 
-// The display memory of the virtual PC, as 320 x 200 bytes.
+// The picture the reader looks at: the last frame shown, 320 x 200 palette indices.
+void LookAt(const uint8_t* pixels);
 const uint8_t* DisplayPixels();
