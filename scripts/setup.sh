@@ -3,8 +3,9 @@
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
 # video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
-# what that test looks at the window with (import, identify, xwininfo), and the keys typed
-# into it for the recorded demo (xdotool, tools/solver/record_in_window.sh).
+# what that test looks at the window with (import, identify, xwininfo); the keys typed into the
+# window for the recorded demo (xdotool, tools/solver/record_in_window.sh); the checks of the
+# desktop entry, the metadata, the man pages and the Debian package.
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -12,6 +13,7 @@ packages=(
   libsdl2-dev
   vgabios
   xvfb x11-apps x11-utils imagemagick xdotool
+  desktop-file-utils appstream dpkg-dev man-db groff-base
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
