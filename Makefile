@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build play speedset test test-sanitize bench preview fuzz clean
+.PHONY: setup build play speedset test test-sanitize bench preview fuzz clean web web-serve
 
 setup:
 	@scripts/setup.sh
@@ -17,7 +17,7 @@ play: build
 speedset: build
 	@scripts/play.sh $(BUILD) speedset
 
-test: build
+test: build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 300
 	@$(MAKE) --no-print-directory test-sanitize
 
@@ -46,5 +46,20 @@ fuzz:
 	@cmake --build build-fuzz --target fuzz_targets -j$(JOBS)
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
+# The page for a web browser, built by Emscripten into build-web/page with the native build's
+# tools; `make web-serve` serves it on 127.0.0.1 (WEB_PORT) for a person to open. Emscripten
+# finds its JavaScript parser only through NODE_PATH, in the folder where Debian keeps node's
+# modules.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8021
+WEB_ENV = NODE_PATH=$(patsubst %/,%,$(dir $(shell dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn$$')))
+web: build
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DZANBREL_NATIVE_BUILD=$(abspath $(BUILD)) > $(WEB_BUILD).configure.log 2>&1 || (cat $(WEB_BUILD).configure.log; exit 1)
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+
+web-serve: web
+	@echo "Open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/page
+
 clean:
-	@rm -rf $(BUILD) $(BUILD).configure.log $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log
+	@rm -rf $(BUILD) $(BUILD).configure.log $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log $(WEB_BUILD) $(WEB_BUILD).configure.log

@@ -1,0 +1,125 @@
+// The programs' entry in a page: takes the PC's setup from the page, sets up the game's folder,
+// powers the PC on with the web host and runs the program. The PC keeps pace with the page's
+// clock and gives the browser its turn at every frame (the program's waits are Asyncify
+// sleeps), so the page stays responsive.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hosts/web/web_host.h"
+#include "machine/machine.h"
+#include "machine/settings.h"
+#include "runtime/program.h"
+#include "runtime/system.h"
+
+namespace {
+constexpr VirtualTime AheadTolerance = 1 * Milliseconds;
+constexpr VirtualTime BehindTolerance = 20 * Milliseconds;
+constexpr VirtualTime InputWaitSlice = 10 * Milliseconds;
+constexpr double TestYieldInterval = 25;  // ms of the page's time between two turns in test mode
+
+double WallBase = 0;  // the page's clock (ms) at virtual time 0
+double LastYield = 0;
+
+// The PC's setup the page may give (from its address: ?PC_CLOCK=12:00:00.00).
+constexpr const char* PageSettingNames[] = {"PC_CLOCK", "PC_CPU", "PC_HEAP", "PC_VIDEO",
+                                            "PC_SOUNDBLASTER"};
+
+EM_JS(int, PageSetting, (const char* name, char* value, int size), {
+  const settings = Module.pcSettings || {};
+  const text = settings[UTF8ToString(name)];
+  if (typeof text != 'string') return 0;
+  stringToUTF8(text, value, size);
+  return 1;
+});
+
+EM_JS(void, ShowProgramOutput, (const char* text, size_t length), {
+  let shown = '';
+  for (let i = 0; i < length; ++i) shown += String.fromCharCode(HEAPU8[text + i]);
+  if (Module.showOutput) Module.showOutput(shown);
+});
+
+EM_JS(void, ShowCommandLine, (const char* line), {
+  if (Module.showCommandLine) Module.showCommandLine(UTF8ToString(line));
+});
+
+void TakePageSettings() {
+  for (const char* name : PageSettingNames) {
+    char value[64];
+    if (PageSetting(name, value, sizeof value)) setenv(name, value, 1);
+  }
+}
+
+// Sleeps while virtual time is ahead of the page's clock; forgets a lag (a hidden tab, a busy
+// page) instead of racing to catch up. Either way the browser gets its turn.
+void KeepPace(VirtualTime now) {
+  const double wall = emscripten_get_now() - WallBase;
+  const double elapsed = static_cast<double>(now) / Milliseconds;
+  double ahead = elapsed - wall;
+  if (ahead * Milliseconds < -static_cast<double>(BehindTolerance)) WallBase += -ahead;
+  emscripten_sleep(ahead * Milliseconds > AheadTolerance ? static_cast<unsigned>(ahead) : 0);
+}
+
+void WebFrameReady(VirtualTime now) {
+  if (WebTestMode()) {
+    if (emscripten_get_now() - LastYield < TestYieldInterval) return;
+    emscripten_sleep(0);
+    LastYield = emscripten_get_now();
+    return;
+  }
+  ShowWebFrame(now, false);
+  KeepPace(now);
+}
+
+void WebPoll(VirtualTime now) {
+  if (!WebTestMode()) TakeWebKeys(now);
+}
+
+VirtualTime WebWaitForInput(VirtualTime now) {
+  if (WebTestMode()) return WebTestWaitForInput(now);
+  ShowWebFrame(now, false);
+  const double start = emscripten_get_now();
+  emscripten_sleep(static_cast<unsigned>(InputWaitSlice / Milliseconds));
+  const VirtualTime when = now + static_cast<VirtualTime>((emscripten_get_now() - start) * Milliseconds);
+  TakeWebKeys(when);
+  return when;
+}
+
+void WebStandardOutput(const char* text, size_t length) {
+  std::fwrite(text, 1, length, stdout);
+  ShowProgramOutput(text, length);
+}
+
+void WebStop(int) {
+  std::fflush(stdout);
+  SettleWebFiles();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  TakePageSettings();
+  ReadSettings();
+  if (!OpenWebFiles()) return 1;
+  HostInterface host{};
+  host.name = "web";
+  host.FrameReady = WebFrameReady;
+  host.Poll = WebPoll;
+  host.WaitForInput = WebWaitForInput;
+  host.StandardOutput = WebStandardOutput;
+  host.Stop = WebStop;
+  OpenWebKeys();
+  if (!WebTestMode()) OpenWebAudio(host);
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string factor = std::string(ProgramName) == "Zanbrel" ? GoBatFactor() : "";
+  if (!factor.empty()) arguments.push_back(factor.data());
+  ShowCommandLine((std::string(ProgramName) + (factor.empty() ? "" : " " + factor)).c_str());
+  PowerOn(host);
+  WallBase = LastYield = emscripten_get_now();
+  if (WebTestMode()) StartWebTest();
+  SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  ProgramMain();
+  Halt(0);
+}
