@@ -2,7 +2,9 @@
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
-# console fonts the PC's fonts are made from; a virtual display for the window host's test.
+# console fonts the PC's fonts are made from; a virtual display for the window host's test;
+# the page for a web browser (Emscripten, the JavaScript parser it needs, node for its tools and
+# the page's test, Chromium to run that test in).
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -10,6 +12,7 @@ packages=(
   libsdl2-dev
   console-setup-linux
   xvfb x11-apps
+  emscripten node-acorn nodejs chromium
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
