@@ -32,7 +32,7 @@ test-sanitize: setup
 	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -E '^sdl_window'
 	@$(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -R '^sdl_window'
 
-bench: build
+bench: build web
 	@cmake --build $(BUILD) --target bench -j$(JOBS)
 
 preview: build
