@@ -16,17 +16,23 @@ EM_JS(int, OpenPageAudio, (), {
   const AudioContextType = window.AudioContext || window.webkitAudioContext;
   if (!AudioContextType) return 0;
   const context = new AudioContextType();
-  Module.audio = {context: context, next: 0};
-  const resume = () => { if (context.state != 'running') context.resume(); };
+  const resume = () => { if (context.state == 'suspended') context.resume(); };
   window.addEventListener('keydown', resume);
   window.addEventListener('pointerdown', resume);
+  Module.audio = {context: context, next: 0, close: () => {
+    window.removeEventListener('keydown', resume);
+    window.removeEventListener('pointerdown', resume);
+    context.close();
+  }};
   return context.sampleRate;
 });
+
+EM_JS(void, ClosePageAudio, (), { if (Module.audio) Module.audio.close(); });
 
 EM_JS(void, PlayPagePiece, (const int16_t* samples, int count), {
   const audio = Module.audio;
   const context = audio.context;
-  if (context.state != 'running') return;
+  if (context.state != 'running') return;  // not yet allowed, or closed
   const lead = 0.04, most = 0.12;  // seconds of sound waiting: the aim and the limit
   const now = context.currentTime;
   if (audio.next < now + lead / 2) audio.next = now + lead;
@@ -59,4 +65,8 @@ void OpenWebAudio(HostInterface& host) {
   host.AudioSamples = TakeSamples;
   PieceLength = static_cast<size_t>(rate) / 50;
   Piece.reserve(PieceLength);
+}
+
+void CloseWebAudio() {
+  if (PieceLength > 0) ClosePageAudio();
 }

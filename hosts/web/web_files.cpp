@@ -20,16 +20,18 @@ std::string Lowercase(std::string text) {
   return text;
 }
 
-// 0 while busy, 1 done, -1 failed (the reason is on the page).
+// state: 0 while busy, 1 done, -1 failed (the reason is in the page's output). Without IndexedDB (a
+// browser that keeps nothing for the page) the folder lasts as long as the page, as the page says.
 EM_JS(void, StartPageFiles, (const char* folderName), {
   const folder = UTF8ToString(folderName);
-  const files = Module.files = {state: 0, saving: false, again: false};
+  const files = Module.files = {state: 0, kept: true, saving: false, again: false};
   const fail = (why) => {
     files.state = -1;
-    if (Module.showStatus) Module.showStatus('The game files could not be set up: ' + why);
+    if (Module.showOutput) Module.showOutput('The game files could not be set up: ' + why + '\n');
   };
   // Saves the folder to IndexedDB; a save asked for while one runs follows it.
   files.save = () => {
+    if (!files.kept) return;
     if (files.saving) { files.again = true; return; }
     files.saving = true;
     FS.syncfs(false, (error) => {
@@ -41,12 +43,15 @@ EM_JS(void, StartPageFiles, (const char* folderName), {
   FS.mkdir(folder);
   FS.mount(IDBFS, {}, folder);
   FS.syncfs(true, async (error) => {
-    if (error) return fail('IndexedDB: ' + error);
+    if (error) {
+      files.kept = false;
+      if (Module.showOutput) Module.showOutput('This browser keeps no files for the page: high scores and the speed factor last only while it is open.\n');
+    }
     try {
       const base = new URL('game/', document.baseURI);
       const listing = await fetch(new URL('files.txt', base));
       if (!listing.ok) return fail('game/files.txt: ' + listing.status);
-      const names = (await listing.text()).split('\n').filter((name) => /^[A-Za-z0-9._-]+$/.test(name));
+      const names = (await listing.text()).split('\n').filter((name) => name.length > 0 && !/[^A-Za-z0-9._-]/.test(name));
       const present = FS.readdir(folder).map((name) => name.toLowerCase());
       for (const name of names) {
         if (name.toLowerCase() == 'zanbrel.hig' && present.includes('zanbrel.hig')) continue;

@@ -14,11 +14,14 @@ void ShowWebFrame(VirtualTime now, bool snapPhases);
 // Passes the keys the page has seen since the last call to the keyboard controller at `when`;
 // true when any came.
 bool TakeWebKeys(VirtualTime when);
-// Listens to the page's key events; releases every key the PC holds when the page loses focus.
+// Listens to the page's key events (until CloseWebKeys); releases every key the PC holds when
+// the page loses focus.
 void OpenWebKeys();
+void CloseWebKeys();
 
 // Sets the host's sound rate and sink; the sound starts at the first key or click.
 void OpenWebAudio(HostInterface& host);
+void CloseWebAudio();
 
 // Mounts the game's folder (kept in IndexedDB), fetches the game's data into it (never over a
 // high-score table already there) and makes it the current folder. Waits for all of it; false

@@ -79,10 +79,13 @@ EM_JS(void, ListenToPageKeys, (), {
     keys.push([down ? 1 : 0, event.code, event.key]);
     if (!event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
   };
-  window.addEventListener('keydown', (event) => heard(event, true));
-  window.addEventListener('keyup', (event) => heard(event, false));
-  window.addEventListener('blur', () => keys.push([-1, '', '']));
+  const listeners = {keydown: (event) => heard(event, true), keyup: (event) => heard(event, false),
+                     blur: () => keys.push([-1, "", ""])};
+  for (const name in listeners) window.addEventListener(name, listeners[name]);
+  Module.stopPageKeys = () => { for (const name in listeners) window.removeEventListener(name, listeners[name]); };
 });
+
+EM_JS(void, StopListeningToPageKeys, (), { if (Module.stopPageKeys) Module.stopPageKeys(); });
 
 // The next key event: 1 pressed, 0 released, -1 the page lost focus, -2 none waiting.
 EM_JS(int, TakePageKey, (char* code, int codeSize, char* typed, int typedSize), {
@@ -96,6 +99,8 @@ EM_JS(int, TakePageKey, (char* code, int codeSize, char* typed, int typedSize), 
 }  // namespace
 
 void OpenWebKeys() { ListenToPageKeys(); }
+
+void CloseWebKeys() { StopListeningToPageKeys(); }
 
 bool TakeWebKeys(VirtualTime when) {
   bool came = false;

@@ -37,7 +37,7 @@ EM_JS(int, PageSetting, (const char* name, char* value, int size), {
 });
 
 EM_JS(void, ShowProgramOutput, (const char* text, size_t length), {
-  let shown = '';
+  let shown = "";
   for (let i = 0; i < length; ++i) shown += String.fromCharCode(HEAPU8[text + i]);
   if (Module.showOutput) Module.showOutput(shown);
 });
@@ -95,6 +95,8 @@ void WebStandardOutput(const char* text, size_t length) {
 
 void WebStop(int) {
   std::fflush(stdout);
+  CloseWebKeys();
+  CloseWebAudio();
   SettleWebFiles();
 }
 }  // namespace

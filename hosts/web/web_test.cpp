@@ -14,7 +14,7 @@
 #include "machine/keyboard.h"
 
 namespace {
-constexpr double NextIdle = -1, NextEnd = -3, NoAnswer = -2;
+constexpr double NextIdle = -1, NoAnswer = -2;  // and -3: no more stops
 
 bool HoldPending = false;  // a stop is scheduled at HoldAt
 VirtualTime HoldAt = 0;

@@ -165,10 +165,16 @@ try {
   const batch = readdirSync(speedRuns).find((name) => name.toLowerCase() === 'go.bat');
   const factor = batch && /Zanbrel\.Exe (\S+)\r\n/.exec(readFileSync(join(speedRuns, batch), 'latin1'));
   check(factor !== null && factor !== undefined, 'the headless speedset writes Go.Bat with a factor');
-  await page.navigate(`${server.url}?program=Zanbrel&test`);
+  // Started again from the page's menu, where speedset ended.
+  await page.evaluate('document.querySelector("[data-program=Zanbrel]").click()');
   await heldMoment(page);
   const status = await page.evaluate('document.getElementById("status").textContent');
   check(factor && status === `Running: Zanbrel ${factor[1]}`, `the game in the page starts with speedset's factor (${status})`);
+  // A second tab of the same browser does not run a second copy on the same files.
+  const other = await openPage(browser);
+  await other.navigate(`${server.url}?program=Zanbrel`);
+  const refusal = await other.waitFor('(s => s.includes("could not run") ? s : null)(document.getElementById("status").textContent)', 30);
+  check(/running in another tab/.test(refusal), `a second tab is told the game runs in another (${refusal})`);
   await page.evaluate('window.zanbrelTest.go({end: true})');
   check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
 } catch (problem) {

@@ -46,15 +46,31 @@ function watchFirstPicture() {
   }
 }
 
-let running = false;
+// One program at a time in this browser: two tabs that each had a copy of the game's folder
+// would each save their own, and the later save would undo the other's high score. The lock
+// goes with the program's end or the tab's.
+function takeFilesLock() {
+  if (!navigator.locks) return Promise.resolve(() => {});
+  return new Promise((resolve) => {
+    navigator.locks.request('zanbrel-files', {ifAvailable: true}, (lock) => {
+      if (!lock) return resolve(null);
+      return new Promise((release) => resolve(release));
+    });
+  });
+}
+
+let running = false, releaseFiles = null;
 async function start(name) {
   if (running || !programs.includes(name)) return;
   running = true;
   menu.hidden = true;
   output.textContent = '';
   status.textContent = 'Starting ' + name + '…';
+  if (test) Object.assign(test, {held: false, time: 0, idle: false, next: null, ended: null});
   canvas.focus();
   try {
+    releaseFiles = await takeFilesLock();
+    if (!releaseFiles) throw new Error('a program of this page is running in another tab of this browser: end it there first');
     await loadScript(name);
     times.programStart = performance.now();
     await window['Start' + name]({
@@ -71,16 +87,21 @@ async function start(name) {
     });
   } catch (problem) {
     if (problem && problem.name == 'ExitStatus') return;
-    status.textContent = name + ' could not run: ' + problem;
-    running = false;
-    menu.hidden = false;
+    status.textContent = name + ' could not run: ' + (problem && problem.message || problem);
+    ended();
   }
+}
+
+function ended() {
+  if (releaseFiles) releaseFiles();
+  releaseFiles = null;
+  running = false;
+  menu.hidden = false;
 }
 
 function finished(name, code) {
   status.textContent = name + ' ended' + (code ? ' with exit status ' + code : '') + '.';
-  running = false;
-  menu.hidden = false;
+  ended();
   if (test) test.ended = code;
 }
 
