@@ -1,7 +1,8 @@
 // The page in headless Chromium, as a person plays it (paced by the page's clock): the time
 // from opening the page to its first picture that is not black (the title fading in), and the
 // share of one core used while the play loop runs: the page's main thread (the PC, the canvas,
-// the page's script), and every process of the browser together.
+// the page's script), and every process of the browser together; and the PC's pace there
+// (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
 import {readdirSync, readFileSync} from 'node:fs';
 
@@ -47,12 +48,16 @@ try {
   await page.key('up', 'Enter', 'Enter');
   await sleep(2500);
   const metric = async (name) => (await page.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
-  const taskBefore = await metric('TaskDuration'), cpuBefore = treeCpuSeconds(browser.pid), start = Date.now();
+  const virtualTime = () => page.evaluate('window.zanbrelTimes.virtualTime');
+  const taskBefore = await metric('TaskDuration'), cpuBefore = treeCpuSeconds(browser.pid);
+  const virtualBefore = await virtualTime(), start = Date.now();
   await sleep(seconds * 1000);
   const wall = (Date.now() - start) / 1000;
   const task = (await metric('TaskDuration')) - taskBefore, cpu = treeCpuSeconds(browser.pid) - cpuBefore;
+  const paced = ((await virtualTime()) - virtualBefore) / 1000;
   const caption = await page.evaluate('document.getElementById("status").textContent');
   console.log(`play loop measured for ${wall.toFixed(1)} s (${caption})`);
+  console.log(`virtual seconds per wall second:           ${(paced / wall).toFixed(3)}`);
   console.log(`core used, the page's main thread:         ${(100 * task / wall).toFixed(1)} %`);
   console.log(`core used, the whole browser:               ${(100 * cpu / wall).toFixed(1)} %`);
 } finally {

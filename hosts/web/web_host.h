@@ -7,8 +7,9 @@
 
 #include "machine/host.h"
 
-// Draws the PC's picture on the page's canvas when it changed. `snapPhases` draws the text
-// screen's cursor and blinking characters visible, as a snap does.
+// Draws the PC's picture on the page's canvas when it changed, at the page's next display
+// refresh. `snapPhases` draws it at once, with the text screen's cursor and blinking characters
+// visible, as a snap takes it.
 void ShowWebFrame(VirtualTime now, bool snapPhases);
 
 // Passes the keys the page has seen since the last call to the keyboard controller at `when`;

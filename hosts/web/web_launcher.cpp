@@ -46,6 +46,9 @@ EM_JS(void, ShowCommandLine, (const char* line), {
   if (Module.showCommandLine) Module.showCommandLine(UTF8ToString(line));
 });
 
+// The PC's clock for the page (ms), which its benchmark compares with its own.
+EM_JS(void, ShowVirtualTime, (double milliseconds), { Module.pageTimes.virtualTime = milliseconds; });
+
 void TakePageSettings() {
   for (const char* name : PageSettingNames) {
     char value[64];
@@ -58,6 +61,7 @@ void TakePageSettings() {
 void KeepPace(VirtualTime now) {
   const double wall = emscripten_get_now() - WallBase;
   const double elapsed = static_cast<double>(now) / Milliseconds;
+  ShowVirtualTime(elapsed);
   double ahead = elapsed - wall;
   if (ahead * Milliseconds < -static_cast<double>(BehindTolerance)) WallBase += -ahead;
   emscripten_sleep(ahead * Milliseconds > AheadTolerance ? static_cast<unsigned>(ahead) : 0);

@@ -20,8 +20,9 @@ const test = query.has('test') ? {
 } : null;
 window.zanbrelTest = test;
 
-// Load and start times for the benchmark: the program's first picture that is not all black.
-const times = window.zanbrelTimes = {firstPicture: null, programStart: null};
+// For the benchmark: when the program started, when it showed its first picture that is not
+// all black (ms of the page's clock), and the PC's clock (ms of virtual time).
+const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0};
 
 function loadScript(name) {
   return new Promise((resolve, reject) => {
@@ -81,6 +82,7 @@ async function start(name) {
       showOutput: (text) => { output.textContent += text.replace(/\r/g, ''); },
       showCommandLine: (line) => { status.textContent = 'Running: ' + line; },
       pictureShown: watchFirstPicture,
+      pageTimes: times,
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       onExit: (code) => finished(name, code),
