@@ -58,8 +58,7 @@ web: build
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
 
 web-serve: web
-	@echo "Open http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
-	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/page
+	@node scripts/web_serve.mjs $(WEB_BUILD)/page $(WEB_PORT)
 
 clean:
 	@rm -rf $(BUILD) $(BUILD).configure.log $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log $(WEB_BUILD) $(WEB_BUILD).configure.log

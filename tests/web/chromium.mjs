@@ -1,10 +1,11 @@
 // Headless Chromium driven through its DevTools protocol over a pipe (no network port, no
-// downloads), and a small local server for the page. Used by the page's test and benchmark.
+// downloads), and the page's local server. Used by the page's test and benchmark.
 import {spawn} from 'node:child_process';
-import {createServer} from 'node:http';
-import {existsSync, mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {existsSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {extname, join, normalize, sep} from 'node:path';
+import {join} from 'node:path';
+
+export {servePage} from '../../scripts/web_serve.mjs';
 
 // Chromium: CHROMIUM names the program, else the first of the usual names on PATH.
 export function findChromium() {
@@ -144,34 +145,4 @@ function virtualKeyCode(code, key) {
   if (/^Digit[0-9]$/.test(code)) return code.charCodeAt(5);
   if (/^F[0-9]+$/.test(code)) return 111 + Number(code.slice(1));
   return 0;
-}
-
-const contentTypes = {'.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm', '.txt': 'text/plain', '.png': 'image/png'};
-
-// Serves the folder `root` on 127.0.0.1 at a free port; `folders` maps a first path part to
-// another folder (the tests' own game data for game/). Resolves to {url, close}.
-export function servePage(root, folders = {}) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const parts = path.split('/').filter(Boolean);
-    let base = root;
-    if (parts.length > 1 && folders[parts[0]]) base = folders[parts.shift()];
-    const file = normalize(join(base, ...(parts.length ? parts : ['index.html'])));
-    if (!(file + sep).startsWith(normalize(base) + sep) && file !== normalize(base)) {
-      response.writeHead(403).end();
-      return;
-    }
-    if (!existsSync(file) || !statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': contentTypes[extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store'});
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((done) => { server.closeAllConnections?.(); server.close(done); }),
-  })));
 }
