@@ -55,9 +55,11 @@ try {
   const wall = (Date.now() - start) / 1000;
   const task = (await metric('TaskDuration')) - taskBefore, cpu = treeCpuSeconds(browser.pid) - cpuBefore;
   const paced = ((await virtualTime()) - virtualBefore) / 1000;
+  const sound = await page.evaluate('window.zanbrelTimes');
   const caption = await page.evaluate('document.getElementById("status").textContent');
   console.log(`play loop measured for ${wall.toFixed(1)} s (${caption})`);
   console.log(`virtual seconds per wall second:           ${(paced / wall).toFixed(3)}`);
+  console.log(`sound through Web Audio since the start:   ${sound.soundSeconds.toFixed(1)} s, not silent ${sound.soundHeard.toFixed(1)} s`);
   console.log(`core used, the page's main thread:         ${(100 * task / wall).toFixed(1)} %`);
   console.log(`core used, the whole browser:               ${(100 * cpu / wall).toFixed(1)} %`);
 } finally {

@@ -39,7 +39,16 @@ EM_JS(void, PlayPagePiece, (const int16_t* samples, int count), {
   if (audio.next > now + most) return;  // the page's clock ran slow: drop, keep the delay short
   const buffer = context.createBuffer(1, count, context.sampleRate);
   const channel = buffer.getChannelData(0);
-  for (let i = 0; i < count; ++i) channel[i] = HEAP16[(samples >> 1) + i] / 32768;
+  let loudest = 0;
+  for (let i = 0; i < count; ++i) {
+    channel[i] = HEAP16[(samples >> 1) + i] / 32768;
+    loudest = Math.max(loudest, Math.abs(channel[i]));
+  }
+  // What the page's benchmark reports of the sound: seconds played, and seconds not silent.
+  if (Module.pageTimes) {
+    Module.pageTimes.soundSeconds += count / context.sampleRate;
+    if (loudest > 0) Module.pageTimes.soundHeard += count / context.sampleRate;
+  }
   const source = context.createBufferSource();
   source.buffer = buffer;
   source.connect(context.destination);

@@ -56,15 +56,20 @@ void TakePageSettings() {
   }
 }
 
+// The virtual time the page's clock stands at.
+VirtualTime PageClockTime() {
+  const double wall = emscripten_get_now() - WallBase;
+  return wall > 0 ? static_cast<VirtualTime>(wall * Milliseconds) : 0;
+}
+
 // Sleeps while virtual time is ahead of the page's clock; forgets a lag (a hidden tab, a busy
 // page) instead of racing to catch up. Either way the browser gets its turn.
 void KeepPace(VirtualTime now) {
-  const double wall = emscripten_get_now() - WallBase;
-  const double elapsed = static_cast<double>(now) / Milliseconds;
-  ShowVirtualTime(elapsed);
-  double ahead = elapsed - wall;
-  if (ahead * Milliseconds < -static_cast<double>(BehindTolerance)) WallBase += -ahead;
-  emscripten_sleep(ahead * Milliseconds > AheadTolerance ? static_cast<unsigned>(ahead) : 0);
+  ShowVirtualTime(static_cast<double>(now) / Milliseconds);
+  const VirtualTime clock = PageClockTime();
+  if (clock > now + BehindTolerance) WallBase += static_cast<double>(clock - now) / Milliseconds;
+  const VirtualTime ahead = now > clock ? now - clock : 0;
+  emscripten_sleep(ahead > AheadTolerance ? static_cast<unsigned>(ahead / Milliseconds) : 0);
 }
 
 void WebFrameReady(VirtualTime now) {
@@ -82,12 +87,18 @@ void WebPoll(VirtualTime now) {
   if (!WebTestMode()) TakeWebKeys(now);
 }
 
+// The program waits for a key: sleeps (up to a slice) only once virtual time has caught up with
+// the page's clock, and lets virtual time run on to the clock, where the keys typed meanwhile
+// arrive. Until then the machine passes its own events on the way without waiting here.
 VirtualTime WebWaitForInput(VirtualTime now) {
   if (WebTestMode()) return WebTestWaitForInput(now);
   ShowWebFrame(now, false);
-  const double start = emscripten_get_now();
-  emscripten_sleep(static_cast<unsigned>(InputWaitSlice / Milliseconds));
-  const VirtualTime when = now + static_cast<VirtualTime>((emscripten_get_now() - start) * Milliseconds);
+  if (PageClockTime() < now + AheadTolerance) {
+    const VirtualTime ahead = now > PageClockTime() ? now - PageClockTime() : 0;
+    emscripten_sleep(static_cast<unsigned>((ahead > InputWaitSlice ? ahead : InputWaitSlice) / Milliseconds));
+  }
+  const VirtualTime clock = PageClockTime();
+  const VirtualTime when = clock > now ? clock : now + Microseconds;
   TakeWebKeys(when);
   return when;
 }

@@ -108,15 +108,22 @@ export async function openPage(browser) {
       if (answer.exceptionDetails) throw new Error(`${expression}: ${answer.exceptionDetails.exception?.description || answer.exceptionDetails.text}`);
       return answer.result.value;
     },
-    // Waits until the expression is true (polling), at most `seconds`.
+    // Waits until the expression is true, at most `seconds`; the page itself looks every few
+    // milliseconds (each look from here would take the page's turn).
     async waitFor(expression, seconds = 60) {
-      const until = Date.now() + seconds * 1000;
-      for (;;) {
-        const value = await page.evaluate(expression);
-        if (value) return value;
-        if (Date.now() > until) throw new Error(`waited ${seconds} s for ${expression}`);
-        await new Promise((resolve) => setTimeout(resolve, 5));
-      }
+      const value = await page.evaluate(`new Promise((resolve, reject) => {
+        const until = performance.now() + ${seconds * 1000};
+        const look = () => {
+          let value;
+          try { value = (${expression}); } catch (problem) { return reject(problem); }
+          if (value) resolve(value);
+          else if (performance.now() > until) resolve(null);
+          else setTimeout(look, 4);
+        };
+        look();
+      })`);
+      if (!value) throw new Error(`waited ${seconds} s for ${expression}`);
+      return value;
     },
     async navigate(url) {
       const loaded = new Promise((resolve) => browser.on('Page.loadEventFired', (params, session) => { if (session === sessionId) resolve(); }));

@@ -2,8 +2,9 @@
 // script of the headless host's language is played on it by pressing keys through the DevTools
 // protocol at the script's virtual times, and the canvas read back at each snap must be the
 // same pixels as the headless host's snap of the same script. Then: a high score entered in
-// the page is still there after a reload, and the factor speedset measures in the page is the
-// one the game starts with there.
+// the page is still there after a reload, the factor speedset measures in the page is the one
+// the game starts with there, a second tab does not run a second copy, and, played as a person
+// plays it, the game's sound starts with the first key.
 //
 // Usage: node web_page_test.mjs PAGE_FOLDER NATIVE_BUILD SCREENSHOT
 import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -176,7 +177,29 @@ try {
   const refusal = await other.waitFor('(s => s.includes("could not run") ? s : null)(document.getElementById("status").textContent)', 30);
   check(/running in another tab/.test(refusal), `a second tab is told the game runs in another (${refusal})`);
   await page.evaluate('window.zanbrelTest.go({end: true})');
-  check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
+  await page.waitFor('window.zanbrelTest.ended !== null', 60);
+  // As a person plays it: paced, and the sound starts with the first key. (A tab in the
+  // background gets the browser's turn about once a second: this one comes to the front.)
+  await other.send('Page.bringToFront');
+  await other.navigate(`${server.url}?program=Zanbrel`);
+  await other.waitFor('window.zanbrelTimes.firstPicture', 60);
+  check(await other.evaluate('window.zanbrelTimes.soundSeconds') === 0, 'no sound before the first key');
+  await other.key('down', 'Enter', 'Enter');
+  await other.key('up', 'Enter', 'Enter');
+  // The first level has nothing to clear: Space (pressed until the level-complete screen takes
+  // it) goes on to the second, where the sentries fire.
+  let heard = 0;
+  for (let second = 0; second < 30 && !heard; ++second) {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    heard = await other.evaluate('window.zanbrelTimes.soundHeard');
+    if (!heard) {
+      await other.key('down', 'Space', ' ');
+      await other.key('up', 'Space', ' ');
+    }
+  }
+  check(heard > 0, 'the game is heard through Web Audio after the first key');
+  check(page.problems.length === 0 && other.problems.length === 0,
+    `no errors on the page ${[...page.problems, ...other.problems].join('; ')}`);
 } catch (problem) {
   check(false, String(problem && problem.stack || problem));
 } finally {

@@ -21,8 +21,10 @@ const test = query.has('test') ? {
 window.zanbrelTest = test;
 
 // For the benchmark: when the program started, when it showed its first picture that is not
-// all black (ms of the page's clock), and the PC's clock (ms of virtual time).
-const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0};
+// all black (ms of the page's clock), the PC's clock (ms of virtual time), and the seconds of
+// sound played, and of sound not silent.
+const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0,
+  soundSeconds: 0, soundHeard: 0};
 
 function loadScript(name) {
   return new Promise((resolve, reject) => {
