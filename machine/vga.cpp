@@ -19,7 +19,14 @@ const uint8_t TextColours[16][3] = {
 };
 
 namespace {
-constexpr uint32_t VgaFont8x16Linear = 0xC0000 + 0x1000;  // in the video BIOS ROM
+// The text fonts in the video BIOS ROM.
+constexpr uint32_t VgaFont8x16Linear = 0xC0000 + 0x1000;
+constexpr uint32_t EgaFont8x14Linear = 0xC0000 + 0x2000;
+
+// The EGA (and the text-only adapter, which answers as one) shows text in 8 x 14 cells.
+bool EgaText() { return Vga.adapter == VideoAdapter::Ega || Vga.adapter == VideoAdapter::TextOnly; }
+int TextCellWidth() { return EgaText() ? 8 : 9; }
+int TextCellHeight() { return EgaText() ? 14 : 16; }
 
 // The default palette of the 256-colour mode: the 16 text colours, 16 greys, then 24 hues in
 // three saturations at three intensities, then black.
@@ -237,15 +244,18 @@ void VideoService(Registers& r) {
     }
     case 0x11:
       if (LowByte(r.ax) == 0x30 && Vga.adapter != VideoAdapter::Cga) {
+        // BH picks the table: 2 the 8 x 14 font, 3 the 8 x 8 font, any other the card's text font.
         const uint8_t which = HighByte(r.bx);
+        r.bp = 0;
         if (which == 3) {
           r.es = RomFontSegment;
           r.bp = RomFontOffset;
+        } else if (which == 2 || EgaText()) {
+          r.es = static_cast<uint16_t>(EgaFont8x14Linear >> 4);
         } else {
           r.es = static_cast<uint16_t>(VgaFont8x16Linear >> 4);
-          r.bp = 0;
         }
-        r.cx = Vga.mode == 0x13 ? 8 : 16;
+        r.cx = static_cast<uint16_t>(Vga.mode == 0x13 ? 8 : TextCellHeight());
         r.dx = MakeWord(HighByte(r.dx), 24);
       }
       break;
@@ -302,7 +312,12 @@ void DacAsRgb(uint8_t rgb[256][3]) {
     }
 }
 
+int TextPixelWidth() { return 80 * TextCellWidth(); }
+int TextPixelHeight() { return 25 * TextCellHeight(); }
+
 void RenderTextScreen(uint8_t* rgb, bool cursorVisiblePhase, bool blinkVisiblePhase) {
+  const int cellWidth = TextCellWidth(), cellHeight = TextCellHeight(), width = TextPixelWidth();
+  const uint8_t* font = EgaText() ? EgaFont8x14 : VgaFont8x16;
   for (int row = 0; row < 25; ++row)
     for (int column = 0; column < 80; ++column) {
       const uint8_t* cell = RealPointer(TextSegment, static_cast<uint16_t>((row * 80 + column) * 2));
@@ -310,33 +325,36 @@ void RenderTextScreen(uint8_t* rgb, bool cursorVisiblePhase, bool blinkVisiblePh
       const uint8_t* foreground = TextColours[attribute & 15];
       const uint8_t* background = TextColours[(attribute >> 4) & 7];
       const bool hidden = (attribute & 0x80) && !blinkVisiblePhase;
-      for (int y = 0; y < 16; ++y) {
-        uint8_t bits = hidden ? 0 : VgaFont8x16[character * 16 + y];
-        for (int x = 0; x < 9; ++x) {
+      for (int y = 0; y < cellHeight; ++y) {
+        uint8_t bits = hidden ? 0 : font[character * cellHeight + y];
+        for (int x = 0; x < cellWidth; ++x) {
           bool on = x < 8 ? (bits & (0x80 >> x)) : (character >= 0xC0 && character <= 0xDF && (bits & 1));
           const uint8_t* colour = on ? foreground : background;
-          uint8_t* out = rgb + ((row * 16 + y) * TextPixelWidth + column * 9 + x) * 3;
+          uint8_t* out = rgb + ((row * cellHeight + y) * width + column * cellWidth + x) * 3;
           out[0] = colour[0];
           out[1] = colour[1];
           out[2] = colour[2];
         }
       }
     }
-  // The cursor: scan lines of the shape, scaled from the 8-line form to the 16-line cell.
+  // The cursor: scan lines of the shape, scaled from the 8-line form to the cell (lines 6 and 7
+  // become 13 and 14 of 16, 11 and 12 of 14).
   int start = Vga.cursorStart & 0x1F, end = Vga.cursorEnd & 0x1F;
   if (!cursorVisiblePhase || (Vga.cursorStart & 0x20) || start > end || Vga.cursorRow > 24 ||
       Vga.cursorColumn > 79)
     return;
   if (end < 8) {
-    start = start * 2 + 1;
-    end = end * 2;
+    const int shift = cellHeight == 16 ? 1 : -1;
+    start = start * 2 + shift;
+    end = end * 2 + shift - 1;
   }
-  if (end > 15) end = 15;
+  if (start < 0) start = 0;
+  if (end > cellHeight - 1) end = cellHeight - 1;
   const uint8_t attribute = RealPointer(TextSegment, static_cast<uint16_t>((Vga.cursorRow * 80 + Vga.cursorColumn) * 2))[1];
   const uint8_t* colour = TextColours[attribute & 15];
   for (int y = start; y <= end; ++y)
     for (int x = 0; x < 8; ++x) {
-      uint8_t* out = rgb + ((Vga.cursorRow * 16 + y) * TextPixelWidth + Vga.cursorColumn * 9 + x) * 3;
+      uint8_t* out = rgb + ((Vga.cursorRow * cellHeight + y) * width + Vga.cursorColumn * cellWidth + x) * 3;
       out[0] = colour[0];
       out[1] = colour[1];
       out[2] = colour[2];
@@ -348,6 +366,7 @@ void ResetVga(VideoAdapter adapter) {
   Vga.adapter = adapter;
   std::memcpy(RealPointer(RomFontSegment, RomFontOffset), RomFont8x8, sizeof RomFont8x8);
   std::memcpy(Memory + VgaFont8x16Linear, VgaFont8x16, sizeof VgaFont8x16);
+  std::memcpy(Memory + EgaFont8x14Linear, EgaFont8x14, sizeof EgaFont8x14);
   SetMode(3);
   SetInterruptVector(0x10, NativeAddress(VideoService));
   MapPorts(0x3C7, 0x3C9, ReadVgaPort, WriteVgaPort);

@@ -35,10 +35,12 @@ bool InBlanking(VirtualTime t);
 void SetMode(uint8_t mode);
 
 // The picture as scanned out now, for hosts and snaps.
-// Mode 13h: 320 x 200, one palette index per pixel. Text mode: 720 x 400 RGB, drawn with the
-// 8 x 16 font in 9-pixel cells, the cursor shown when `cursorVisiblePhase` is true, blinking
-// characters shown when `blinkVisiblePhase` is true.
-constexpr int TextPixelWidth = 720, TextPixelHeight = 400;
+// Mode 13h: 320 x 200, one palette index per pixel. Text mode: RGB, on a VGA 720 x 400 drawn
+// with the 8 x 16 font in 9-pixel cells, on an EGA 640 x 350 with the 8 x 14 font in 8-pixel
+// cells; the cursor shown when `cursorVisiblePhase` is true, blinking characters shown when
+// `blinkVisiblePhase` is true.
+int TextPixelWidth();
+int TextPixelHeight();
 void RenderTextScreen(uint8_t* rgb, bool cursorVisiblePhase, bool blinkVisiblePhase);
 // The DAC as 8-bit colours ((c << 2) | (c >> 4)).
 void DacAsRgb(uint8_t rgb[256][3]);

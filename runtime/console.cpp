@@ -78,7 +78,11 @@ void WriteCharacter(char character) {
 }
 }  // namespace
 
-void TextColor(uint8_t colour) { TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | (colour & 0x8F)); }
+// A colour above 15 blinks: the blink bit with the low four bits.
+void TextColor(uint8_t colour) {
+  const uint8_t blink = colour > 15 ? 0x80 : 0x00;
+  TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | blink | (colour & 15));
+}
 void TextBackground(uint8_t colour) {
   TextAttr = static_cast<uint8_t>((TextAttr & 0x8F) | ((colour & 7) << 4));
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
-# console fonts the PC's fonts are made from; a virtual display for the window host's test;
+# video BIOS image the PC's fonts are taken from; a virtual display for the window host's test;
 # the page for a web browser (Emscripten, the JavaScript parser it needs, node for its tools and
 # the page's test, Chromium to run that test in).
 packages=(
@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   libpng-dev zlib1g-dev
   libsdl2-dev
-  console-setup-linux
+  vgabios
   xvfb x11-apps
   emscripten node-acorn nodejs chromium
 )

@@ -11,10 +11,25 @@ Sprite SpriteTable[SpriteCount];
 
 static constexpr int FirstSetSprite = 1;
 static constexpr int LastSetSprite = 19;
+static constexpr int FirstMarkerSprite = 6;
+static constexpr int LastMarkerSprite = 9;
 
 static void ClearSaveBuffer(Sprite& sprite) {
   if (sprite.SaveBuffer != nullptr)
     std::memset(sprite.SaveBuffer, 0, static_cast<size_t>(sprite.Width) * sprite.Height);
+}
+
+// Sprites 6 to 9 draw the marker and keep the background behind it in one buffer.
+static void ShareMarkerSaveBuffer() {
+  // The buffer of the largest marker sprite holds the background of any of them (each was
+  // allocated, under the heap check, at its own sprite's size).
+  int largest = FirstMarkerSprite;
+  for (int i = FirstMarkerSprite + 1; i <= LastMarkerSprite; ++i) {
+    if (SpriteTable[i].Width * SpriteTable[i].Height > SpriteTable[largest].Width * SpriteTable[largest].Height) {
+      largest = i;
+    }
+  }
+  for (int i = FirstMarkerSprite; i <= LastMarkerSprite; ++i) SpriteTable[i].SaveBuffer = SpriteTable[largest].SaveBuffer;
 }
 
 void LoadSpriteSet() {
@@ -22,15 +37,12 @@ void LoadSpriteSet() {
     LoadGroupSprite("ZanbRel", static_cast<uint16_t>(i), SpriteTable[i], GamePalette);
     ClearSaveBuffer(SpriteTable[i]);
   }
-  for (int i = 7; i <= 9; ++i) SpriteTable[i].SaveBuffer = SpriteTable[6].SaveBuffer;
+  ShareMarkerSaveBuffer();
 }
 
 void ClearSpriteBackgrounds() {
-  for (int i = FirstSetSprite; i <= LastSetSprite; ++i) {
-    // The marker sprites share sprite 6's buffer, which is cleared in sprite 6's size.
-    if (i > 6 && SpriteTable[i].SaveBuffer == SpriteTable[6].SaveBuffer) continue;
-    ClearSaveBuffer(SpriteTable[i]);
-  }
+  // The buffer that the marker sprites share is cleared four times over, in each one's size.
+  for (int i = FirstSetSprite; i <= LastSetSprite; ++i) ClearSaveBuffer(SpriteTable[i]);
 }
 
 void FillBoardOpen() { std::memset(Board, CellCleared, sizeof Board); }

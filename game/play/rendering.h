@@ -20,8 +20,8 @@ constexpr uint8_t SpriteBonus = 18;
 constexpr uint8_t SpriteShield = 19;
 constexpr uint8_t SpriteLifeIcon = 6;
 
-// Reads sprites 1 to 19 from ZanbRel.SGP, clears their save buffers and lets sprites 7 to 9
-// share sprite 6's.
+// Reads sprites 1 to 19 from ZanbRel.SGP, clears their save buffers and lets the marker
+// sprites 6 to 9 share one, that of the largest of them.
 void LoadSpriteSet();
 // Fills the save buffer of sprites 1 to 19 with 0.
 void ClearSpriteBackgrounds();

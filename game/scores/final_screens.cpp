@@ -17,10 +17,8 @@ namespace {
 constexpr char KeyBackspace = 8;
 constexpr char KeyReturn = 13;
 
-bool IsNameKey(char c) {
-  return c == KeyBackspace || c == KeyReturn || c == ' ' || (c >= '0' && c <= '9') ||
-         (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsNameKey(char c) { return c != 0 && NameKeys.find(c) != std::string_view::npos; }
+static_assert(NameKeys.size() == 65);
 
 void DrawNameField(int16_t x, int16_t y, uint8_t maxLength, const std::string& name) {
   FillBox(x, y, static_cast<int16_t>(x + 8 * maxLength), static_cast<int16_t>(y + 8), 0);

@@ -3,6 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// The characters that EnterName accepts, 65 in all: Backspace, Enter, the space, the digits,
+// the capital and the small letters.
+constexpr std::string_view NameKeys =
+    "\b\r 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // The high-score screen for a game that completed `levels` levels in TotalTime seconds: shows
 // the table, takes the player's name when the result enters, sorts it in, shows and saves the

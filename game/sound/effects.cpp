@@ -15,9 +15,7 @@ constexpr uint32_t EffectsOffset = 16;
 constexpr uint32_t FirstDataBlock = 26;
 static_assert(EffectsOffset + EffectFilesSize <= ProgramDataSize);
 
-void PlayVoice(Effect effect) {
-  CallVoiceDriver(DriverPlayVoice, 0, EffectFile(effect) + FirstDataBlock);
-}
+void PlayEffectVoice(Effect effect) { PlayVoice(EffectFile(effect) + FirstDataBlock); }
 }  // namespace
 
 const uint8_t* EffectFile(Effect effect) {
@@ -34,11 +32,11 @@ void PlaceEffects() {
 
 void PlayEffect(Effect effect) {
   if (SoundCardPresent == 0 || SoundOn == 0) return;
-  if (*VoiceStatus != 0) CallVoiceDriver(DriverStopVoice);
-  PlayVoice(effect);
+  if (*VoiceStatus != 0) StopVoice();
+  PlayEffectVoice(effect);
 }
 
 void PlayEffectIfIdle(Effect effect) {
   if (SoundCardPresent == 0 || SoundOn == 0 || *VoiceStatus != 0) return;
-  PlayVoice(effect);
+  PlayEffectVoice(effect);
 }

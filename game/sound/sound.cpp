@@ -40,6 +40,14 @@ uint16_t CallVoiceDriver(uint16_t function, uint16_t number, const void* address
   return registers.ax;
 }
 
+void SetBaseAddress(uint16_t port) { CallVoiceDriver(1, port); }
+void SetInterruptNumber(uint16_t line) { CallVoiceDriver(2, line); }
+uint16_t InitDriver() { return CallVoiceDriver(3); }
+void SetStatusAddress(volatile uint16_t* status) { CallVoiceDriver(5, 0, const_cast<uint16_t*>(status)); }
+void PlayVoice(const uint8_t* firstDataBlock) { CallVoiceDriver(6, 0, firstDataBlock); }
+void StopVoice() { CallVoiceDriver(8); }
+void TerminateDriver() { CallVoiceDriver(9); }
+
 void FatalError(const std::string& message) {
   WriteLine("The Following Error Has Occurred: " + message.substr(0, 255));
   WriteLine("Remedy and try again.  We apologize for any inconvenience.");
@@ -82,13 +90,13 @@ void InitSound() {
   // A block that holds no driver this machine knows is not called: it acts as a card that
   // does not work (the game stays silent).
   if (!HoldsVoiceDriver(FarAddressOf(VoiceDriverBlock))) return;
-  CallVoiceDriver(DriverSetBaseAddress, SoundBlasterPort);
-  CallVoiceDriver(DriverSetInterruptNumber, SoundBlasterInterrupt);
-  SoundCardPresent = CallVoiceDriver(DriverInit) == 0 ? 1 : 0;
-  CallVoiceDriver(DriverSetStatusAddress, 0, const_cast<uint16_t*>(VoiceStatus));
+  SetBaseAddress(SoundBlasterPort);
+  SetInterruptNumber(SoundBlasterInterrupt);
+  SoundCardPresent = InitDriver() == 0 ? 1 : 0;
+  SetStatusAddress(VoiceStatus);
 }
 
 void CloseSound() {
-  CallVoiceDriver(DriverTerminate);
+  TerminateDriver();
   FreeMem(VoiceDriverBlock, VoiceDriverBlockSize);
 }

@@ -9,14 +9,6 @@ constexpr uint16_t SoundBlasterPort = 0x220;
 constexpr uint16_t SoundBlasterInterrupt = 7;
 extern const char* const VoiceDriverFileName;  // "CT-VOICE.DRV"
 
-// The driver functions the game uses (the number goes in BX).
-constexpr uint16_t DriverSetBaseAddress = 1;
-constexpr uint16_t DriverSetInterruptNumber = 2;
-constexpr uint16_t DriverInit = 3;
-constexpr uint16_t DriverSetStatusAddress = 5;
-constexpr uint16_t DriverPlayVoice = 6;
-constexpr uint16_t DriverStopVoice = 8;
-constexpr uint16_t DriverTerminate = 9;
 
 // The driver image, read from CT-VOICE.DRV; its first byte is the driver's entry point.
 extern uint8_t* VoiceDriverBlock;
@@ -39,6 +31,15 @@ void CloseSound();
 
 // A far call to the driver: function in BX, number in AX, address in ES:DI; returns AX.
 uint16_t CallVoiceDriver(uint16_t function, uint16_t number = 0, const void* address = nullptr);
+
+// The seven driver functions the game uses, each one driver call.
+void SetBaseAddress(uint16_t port);                    // function 1
+void SetInterruptNumber(uint16_t line);                // function 2
+uint16_t InitDriver();                                 // function 3: 0 when the card works
+void SetStatusAddress(volatile uint16_t* status);      // function 5
+void PlayVoice(const uint8_t* firstDataBlock);         // function 6: returns at once
+void StopVoice();                                      // function 8
+void TerminateDriver();                                // function 9
 
 // Where the program keeps its voice data and VoiceStatus inside the machine's memory.
 uint8_t* SoundDataArea();

@@ -54,9 +54,9 @@ bool SnapScreen(const std::string& path) {
     DacAsRgb(palette);
     return WritePngIndexed(path, RealPointer(GraphicsSegment, 0), 320, 200, palette);
   }
-  std::vector<uint8_t> rgb(static_cast<size_t>(TextPixelWidth) * TextPixelHeight * 3);
+  std::vector<uint8_t> rgb(static_cast<size_t>(TextPixelWidth()) * TextPixelHeight() * 3);
   RenderTextScreen(rgb.data(), true, true);
-  return WritePngRgb(path, rgb.data(), TextPixelWidth, TextPixelHeight);
+  return WritePngRgb(path, rgb.data(), TextPixelWidth(), TextPixelHeight());
 }
 
 bool CaptureText(const std::string& pathWithoutExtension) {

@@ -67,8 +67,8 @@ uint64_t WallNanoseconds() {
 bool GraphicsMode() { return Vga.mode == 0x13; }
 
 void PictureSize(int& width, int& height) {
-  width = GraphicsMode() ? GraphicsWidth : TextPixelWidth;
-  height = GraphicsMode() ? GraphicsHeight : TextPixelHeight;
+  width = GraphicsMode() ? GraphicsWidth : TextPixelWidth();
+  height = GraphicsMode() ? GraphicsHeight : TextPixelHeight();
 }
 
 // Until the program puts something on the screen the window stays closed: a blank text
@@ -102,7 +102,7 @@ void ReadPictureSource(std::vector<uint8_t>& source, uint64_t frame) {
   }
 }
 
-// The picture as scanned out: mode 13h through the DAC, text mode drawn with the VGA font.
+// The picture as scanned out: mode 13h through the DAC, text mode drawn with the card's font.
 void RenderPicture(const std::vector<uint8_t>& source) {
   PictureSize(Sdl.pictureWidth, Sdl.pictureHeight);
   Sdl.picture.resize(static_cast<size_t>(Sdl.pictureWidth) * Sdl.pictureHeight * 3);

@@ -181,11 +181,12 @@ TEST_F(PlayBoardDrawingTest, RestoringWithSpriteSixRemovesAnyMarkerPicture) {
   EXPECT_EQ(VirtualPixel(105, 105), 55);
 }
 
-// A sprite-group file of 19 plain 10 x 10 pictures; every pixel of picture n holds n.
-std::string SpriteGroupBytes() {
+// A sprite-group file of 19 plain pictures, 10 x 10 but for picture `large`, which is
+// `side` x `side`; every pixel of picture n holds n.
+std::string SpriteGroupBytes(int large = 0, int side = 10) {
   std::string file;
   for (int n = 1; n <= 19; ++n) {
-    const int width = 10, height = 10;
+    const int width = n == large ? side : 10, height = width;
     const uint32_t length = 23 + width * height;
     std::string record(23, '\0');
     for (int i = 0; i < 4; ++i) record[i] = static_cast<char>(length >> (8 * i));
@@ -215,6 +216,28 @@ TEST_F(PlayBoardDrawingTest, SpriteSetComesFromTheSpriteGroupFile) {
       for (int i = 0; i < sprite.Width * sprite.Height; ++i) ASSERT_EQ(sprite.SaveBuffer[i], 0);
   }
   for (int n = 7; n <= 9; ++n) EXPECT_EQ(SpriteTable[n].SaveBuffer, SpriteTable[6].SaveBuffer);
+}
+
+// A marker sprite larger than sprite 6 saves its whole background into the shared buffer,
+// and the pictures stored beyond sprite 6's size stay whole.
+TEST_F(PlayBoardDrawingTest, MarkerSpritesShareABufferOfTheLargestOfThem) {
+  EnterTempFolder();
+  WriteFileBytes(folder + "/ZanbRel.SGP", SpriteGroupBytes(7, 40));
+  LoadSpriteSet();
+  for (int n = 6; n <= 9; ++n) EXPECT_EQ(SpriteTable[n].SaveBuffer, SpriteTable[7].SaveBuffer) << n;
+  for (int i = 0; i < 1600; ++i) ASSERT_EQ(SpriteTable[7].SaveBuffer[i], 0) << i;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) VirtualScreen[y * 320 + x] = static_cast<uint8_t>(x + y);
+  for (int x : {100, 200}) {
+    DrawSprite(x, 100, SpriteTable[7]);
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_EQ(VirtualPixel(x + i, 100 + i), 7) << x << " " << i;
+      ASSERT_EQ(VirtualPixel(x + 39 - i, 100 + i), 7) << x << " " << i;
+    }
+    RestoreBehind(x, 100, SpriteTable[7]);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(VirtualPixel(x + i, 100 + i), static_cast<uint8_t>(x + 100 + 2 * i));
+  }
+  for (int n = 6; n <= 19; ++n) EXPECT_EQ(SpriteTable[n].Pixels[0], n) << n;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "machine/keyboard.h"
 #include "machine/memory.h"
 #include "runtime/console.h"
+#include "tests/game/shell_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -67,8 +68,11 @@ TEST(ScoresNameEntryTest, TheFieldShowsTheNameFollowedByUnderscores) {
   SetVideoMode(0x13);
   QueueKeys({"A", "Enter"});
   EnterName(130, 165, 10);
-  // The field is cleared to colour 0 and drawn with the text ramp: "a" and nine underscores.
+  // The field is cleared to colour 0, all eight rows (nothing of the underscore stays under the
+  // letter), and drawn with the text ramp: "a" and nine underscores.
   const uint8_t* display = RealPointer(GraphicsSegment, 0);
+  const Snap field{320, 200, std::vector<uint8_t>(display, display + 64000)};
+  EXPECT_EQ(TextMismatches(field, 130, 165, "a_________", true), 0);
   int drawn = 0;
   for (int y = 165; y < 173; ++y)
     for (int x = 130; x < 210; ++x) {

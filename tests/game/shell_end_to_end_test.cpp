@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+
+#include "game/graphics/graphics.h"
+#include "game/images/squ.h"
 
 #include "tests/game/shell_test_support.h"
 #include "tests/support/test_support.h"
@@ -20,6 +25,23 @@ std::string WithoutCarriageReturns(std::string text) {
 const char* const Credits =
     "ZANBREL - written by Tobias Hallerin\n"
     "(c) 1994 Morvanth Software\n";
+
+// Pixels of the high-score panel's screen that are out of place: the box from (20, 40) to
+// (299, 179) holds only colour 0 and text, and the open board around it shows every cell as
+// cell (1, 1) is shown.
+int PanelMismatches(const Snap& snap) {
+  int mismatches = 0;
+  for (int y = 20; y < 190; ++y)
+    for (int x = 10; x < 310; ++x) {
+      const uint8_t colour = snap.At(x, y);
+      if (x >= 20 && x < 300 && y >= 40 && y < 180) {
+        mismatches += colour != 0 && (colour < 244 || colour > 249);
+      } else {
+        mismatches += colour != snap.At(10 + (x - 10) % 10, 20 + (y - 20) % 10);
+      }
+    }
+  return mismatches;
+}
 
 TEST(ShellEndToEndTest, ABadDelayOptionWritesTheUsage) {
   const std::string folder = MakeTempFolder();
@@ -90,6 +112,7 @@ TEST(ShellEndToEndTest, EscapeInTheFirstLifeShowsTheTableAndLeavesTheFile) {
   const Snap table = ReadSnap(folder + "/table.png");
   EXPECT_EQ(TextMismatches(table, 120, 10, "HIGH SCORES", false), 0);
   EXPECT_EQ(TextMismatches(table, 25, 45, "Name            Time Level    Avg.", true), 0);
+  EXPECT_EQ(PanelMismatches(table), 0);
 }
 
 // Places 1 to 10 of the tests' own table; place 5 has the time a level without marked cells
@@ -98,6 +121,27 @@ const std::vector<ScorePlace> TestTable = {
     {"ALICE", 100, 5}, {"BOB", 100, 4}, {"CAROL", 90, 3}, {"DAVE", 40, 2}, {"ZERO", 0, 1},
     {"EVE", 10, 1},    {"FRED", 20, 1}, {"GINA", 30, 1},  {"HANS", 40, 1}, {"IDA", 50, 1},
 };
+
+// A place as a row of the table shows it: the name, the time ending at column 20, the levels
+// in five columns and the average time in nine, the gaps filled with dots.
+std::string TableRowText(const ScorePlace& place) {
+  char time[16], average[16];
+  std::snprintf(time, sizeof time, "%.2f", place.seconds);
+  std::snprintf(average, sizeof average, "%.2f", place.levels == 0 ? 0.0 : place.seconds / place.levels);
+  auto dotted = [](const std::string& text, size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, '.') + text;
+  };
+  return place.name + dotted(time, 20 - place.name.size()) + dotted(std::to_string(place.levels), 5) +
+         dotted(average, 9);
+}
+
+// Every row of the table on the snap, drawn in the ROM font: place i at y = 60 + 10 i.
+void ExpectTableRows(const Snap& snap, const std::vector<ScorePlace>& places) {
+  for (size_t i = 0; i < places.size(); ++i) {
+    EXPECT_EQ(TextMismatches(snap, 25, 60 + 10 * static_cast<int>(i), TableRowText(places[i]), true), 0)
+        << TableRowText(places[i]);
+  }
+}
 
 // The new table shown after the name entry, then back on the title, where Escape ends.
 const char* const AfterTheNameScript =
@@ -152,6 +196,8 @@ TEST(ShellEndToEndTest, ACompletedLevelEntersTheTableByName) {
   const Snap entered = ReadSnap(folder + "/entered.png");
   EXPECT_EQ(TextMismatches(entered, 25, 110, "Hzo1234567......0.00....1.....0.00", true), 0);
   EXPECT_EQ(TextMismatches(entered, 25, 150, "HANS...........40.00....1....40.00", true), 0);
+  ExpectTableRows(entered, TestTableWith({"Hzo1234567", 0, 1}, 5));
+  EXPECT_EQ(PanelMismatches(entered), 0);
 }
 
 TEST(ShellEndToEndTest, CompletingTheLastLevelShowsTheCongratulationFirst) {
@@ -179,10 +225,25 @@ TEST(ShellEndToEndTest, CompletingTheLastLevelShowsTheCongratulationFirst) {
   EXPECT_EQ(ScoreFilePlaces(ReadFileBytes(folder + "/Zanbrel.Hig")), TestTableWith({"", 0, 2}, 3));
   const Snap congratulation = ReadSnap(folder + "/congratulation.png");
   EXPECT_EQ(TextMismatches(congratulation, 40, 60, " Oh WOW... you have completed", false), 0);
+  EXPECT_EQ(TextMismatches(congratulation, 40, 90, "       ALL the Levels  !!   ", true), 0);
+  EXPECT_EQ(TextMismatches(congratulation, 40, 110, "  That is most impressive  ", true), 0);
   EXPECT_EQ(TextMismatches(congratulation, 40, 140, "        Well Done !!!!", true), 0);
-  EXPECT_EQ(TextMismatches(ReadSnap(folder + "/entered.png"), 25, 90,
-                           "................0.00....2.....0.00", true),
-            0);
+  // The title picture, centred at the top: (319 - width) div 2, 1.
+  const std::string previous = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder);
+  Sprite title;
+  LoadPicture("ZanbRel", title, false);
+  std::filesystem::current_path(previous);
+  int pictureMismatches = 0;
+  for (int y = 0; y < title.Height; ++y)
+    for (int x = 0; x < title.Width; ++x) {
+      const uint8_t colour = title.Pixels[y * title.Width + x];
+      if (colour != TransparentColour) pictureMismatches += congratulation.At((319 - title.Width) / 2 + x, 1 + y) != colour;
+    }
+  EXPECT_EQ(pictureMismatches, 0);
+  const Snap entered = ReadSnap(folder + "/entered.png");
+  EXPECT_EQ(TextMismatches(entered, 25, 90, "................0.00....2.....0.00", true), 0);
+  ExpectTableRows(entered, TestTableWith({"", 0, 2}, 3));
 }
 
 }  // namespace

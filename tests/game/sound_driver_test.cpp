@@ -39,6 +39,7 @@ TEST_P(SoundCardTest, CardFoundOnlyAtPort220hAndIrq7AndTheExitStepFollowsIt) {
 
   PlayEffect(EffectFire);
   EXPECT_EQ(VoicePlaying(), c.found == 1) << "silent without a working card";
+  EXPECT_EQ(*VoiceStatus != 0, c.found == 1) << "the driver keeps the status word while a voice plays";
 
   RunExitChain();
   if (c.found) {

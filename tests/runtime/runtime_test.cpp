@@ -155,3 +155,23 @@ TEST(Console, WritesWrapAndScrollInsideTheWindow) {
   EXPECT_EQ(cell(9, 5), ' ') << "nothing outside the window";
   EXPECT_EQ(RealPointer(TextSegment, (4 * 80 + 9) * 2)[1], 0x1E);
 }
+
+// A text colour above 15 sets the blink bit and keeps its low four bits; a background keeps
+// its low three bits, and each leaves the other's bits as they were.
+TEST(Console, TextColoursMakeTheAttribute) {
+  struct Case {
+    uint8_t before;
+    bool foreground;
+    uint8_t colour, after;
+  };
+  const Case cases[] = {
+      {0x07, true, 14, 0x0E},  {0x17, true, 20, 0x94},  {0x17, true, 31, 0x9F}, {0x17, true, 128 + 3, 0x93},
+      {0x9E, true, 2, 0x12},   {0x07, false, 1, 0x17},  {0x8E, false, 12, 0xCE}, {0x7E, false, 0, 0x0E},
+  };
+  for (const Case& c : cases) {
+    TextAttr = c.before;
+    if (c.foreground) TextColor(c.colour);
+    else TextBackground(c.colour);
+    EXPECT_EQ(TextAttr, c.after) << int(c.before) << " " << c.foreground << " " << int(c.colour);
+  }
+}

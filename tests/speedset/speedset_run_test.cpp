@@ -143,6 +143,10 @@ void ExpectResultsScreen(const TextCapture& results, const std::string& factor) 
   EXPECT_EQ(results.Text(16, 42, 19), "Run GO.BAT to play ZANBREL ");
   EXPECT_TRUE(results.AttributesAre(15, 65, 18, 0x1F));
   EXPECT_EQ(results.Text(1, 27, 25), "■ Writing GO.BAT to Disk...");
+  // The window's bottom edge is row 20.
+  EXPECT_EQ(results.Text(15, 17, 20), "└──");
+  EXPECT_EQ(results.Text(65, 65, 20), "┘");
+  EXPECT_EQ(results.Text(15, 15, 21), "▓");
   // The Data window is gone, the question's window below it is still there.
   EXPECT_EQ(results.Text(5, 5, 3), "▓");
   EXPECT_EQ(results.Text(5, 7, 8), "┌──");
@@ -171,6 +175,7 @@ TEST(SpeedsetRun, YesRunsTheTestShowsTheFactorAndWritesGoBat) {
   const std::string factor = match[1];
 
   bool dataSeen = false, resultsSeen = false;
+  int resultsLooks = 0;
   for (int look = 1; look <= Looks; ++look) {
     TextCapture screen;
     if (!screen.Load(folder, "look" + std::to_string(look))) break;  // the program has ended
@@ -178,13 +183,16 @@ TEST(SpeedsetRun, YesRunsTheTestShowsTheFactorAndWritesGoBat) {
       dataSeen = true;
       ExpectDataScreen(screen);
     }
-    if (!resultsSeen && screen.Shows("Run GO.BAT to play ZANBREL")) {
+    if (screen.Shows("Run GO.BAT to play ZANBREL")) {
+      ++resultsLooks;
+      if (!resultsSeen) ExpectResultsScreen(screen, factor);
       resultsSeen = true;
-      ExpectResultsScreen(screen, factor);
     }
   }
   EXPECT_TRUE(dataSeen);
   EXPECT_TRUE(resultsSeen);
+  // The results stay for seven seconds: 14 looks half a second apart.
+  EXPECT_EQ(resultsLooks, 14);
 }
 
 TEST(SpeedsetRun, NoLeavesGoBatAsItWas) {

@@ -183,7 +183,8 @@ TEST_F(WindowsTest, WindowSweepsLastTwentyOneTonesOfFiveMilliseconds) {
   WindowSoundOn = 1;
   const VirtualTime start = MachineTime();
   WindowSound(true);
-  EXPECT_EQ(MachineTime() - start >= 105 * Milliseconds, true);
+  EXPECT_GE(MachineTime() - start, 105 * Milliseconds);
+  EXPECT_LT(MachineTime() - start, 106 * Milliseconds) << "21 tones of 5 ms, and the calls' own little time";
   EXPECT_FALSE(SpeakerOn());
   WindowSoundOn = 0;
   const VirtualTime quiet = MachineTime();
