@@ -66,8 +66,8 @@ bool PictureChanged(bool cursorPhase, bool blinkPhase) {
 
 void DrawPicture(bool cursorPhase, bool blinkPhase, bool atOnce) {
   const bool graphics = Vga.mode == 0x13;
-  const int width = graphics ? GraphicsWidth : TextPixelWidth;
-  const int height = graphics ? GraphicsHeight : TextPixelHeight;
+  const int width = graphics ? GraphicsWidth : TextPixelWidth();
+  const int height = graphics ? GraphicsHeight : TextPixelHeight();
   const size_t count = static_cast<size_t>(width) * height;
   Rgb.resize(count * 3);
   if (graphics) {
@@ -79,7 +79,7 @@ void DrawPicture(bool cursorPhase, bool blinkPhase, bool atOnce) {
     RenderTextScreen(Rgb.data(), cursorPhase, blinkPhase);
   }
   // Room for the largest picture from the start: the page may read the buffer after this call.
-  Rgba.reserve(static_cast<size_t>(TextPixelWidth) * TextPixelHeight * 4);
+  Rgba.reserve(static_cast<size_t>(TextPixelWidth()) * TextPixelHeight() * 4);
   Rgba.resize(count * 4);
   for (size_t i = 0; i < count; ++i) {
     std::memcpy(&Rgba[i * 4], &Rgb[i * 3], 3);
