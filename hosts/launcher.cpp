@@ -1,13 +1,16 @@
 // The program's real entry: reads the PC's setup, picks a host, powers the PC on and runs the
 // program on it.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <exception>
+#include <new>
 
 #include "hosts/common/record.h"
 #include "hosts/common/script.h"
@@ -15,12 +18,17 @@
 #include "machine/events.h"
 #include "machine/machine.h"
 #include "machine/settings.h"
+#include "machine/work_file.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
 
 namespace {
 HostInterface BaseHost;
 bool Scripted = false;
+bool PoweredOn = false;
+
+// The largest script read: far more than the recording of hours of play.
+constexpr off_t LargestScript = 16 << 20;
 
 VirtualTime ScriptedWaitForInput(VirtualTime now) {
   VirtualTime next = ContinueScript(now);
@@ -29,7 +37,8 @@ VirtualTime ScriptedWaitForInput(VirtualTime now) {
 }
 
 void StopHost(int exitCode) {
-  FinishRecording();
+  if (Scripted) FinishCaptures();
+  if (!FinishRecording()) ReportOutputLost("PC_RECORD", Settings.record, errno);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
 }
 
@@ -38,6 +47,20 @@ void TimeoutDue(VirtualTime) { RequestBreak(124); }
 [[noreturn]] void SetupError(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::exit(125);
+}
+
+// "SETTING: what VALUE: the system's reason".
+[[noreturn]] void SetupError(const char* setting, const char* what, const std::string& value, int error) {
+  SetupError(std::string(setting) + ": " + what + " " + ShownValue(value) + ": " + WorkFileReason(error));
+}
+
+// Files opened later must never take the numbers of standard input, output and error: a
+// closed standard output would make the WAV file descriptor 1, and the program's lines would
+// land in it. Each closed one is opened on /dev/null.
+void KeepStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor)
+    if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != descriptor)
+      std::_Exit(125);
 }
 
 bool OpenChosenHost(HostInterface& host) {
@@ -64,15 +87,30 @@ bool OpenChosenHost(HostInterface& host) {
   return OpenHeadlessHost(host);
 }
 
+// The script is read whole before the run: a regular file of at most LargestScript bytes (a
+// FIFO, a device or a folder is refused at once, never waited on or read without end).
 void ReadScript(std::vector<ScriptCommand>& commands) {
-  std::ifstream file(Settings.script, std::ios::binary);
-  // A folder opens as a stream too, and reads as nothing.
-  if (!file || std::filesystem::is_directory(Settings.script))
-    SetupError("PC_SCRIPT: cannot read " + Settings.script);
-  std::stringstream source;
-  source << file.rdbuf();
+  const std::string& path = Settings.script;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
+  struct stat info{};
+  if (fstat(descriptor, &info) != 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
+  if (S_ISDIR(info.st_mode)) SetupError("PC_SCRIPT", "cannot read", path, EISDIR);
+  if (!S_ISREG(info.st_mode)) SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": not a regular file");
+  std::string source;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
+    if (got == 0) break;
+    source.append(buffer, static_cast<size_t>(got));
+    if (source.size() > static_cast<size_t>(LargestScript))
+      SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": larger than 16 MiB");
+  }
+  close(descriptor);
   std::string error;
-  if (!ParseScript(source.str(), commands, error)) SetupError("PC_SCRIPT: " + Settings.script + ": " + error);
+  if (!ParseScript(source, commands, error)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
   if (!commands.empty() && commands.front().verb == ScriptVerb::Clock) {
     Settings.clockSet = true;
     Settings.clockHundredths = static_cast<uint32_t>(commands.front().length);
@@ -91,14 +129,20 @@ void FixClock() {
 // The places the run writes to must be there before it starts: captures and a recording that
 // could not be written would be lost without a word.
 void CheckOutputPlaces() {
-  if (!std::filesystem::is_directory(Settings.capture))
-    SetupError("PC_CAPTURE: no folder " + Settings.capture);
-  if (!Settings.record.empty() && !std::ofstream(Settings.record, std::ios::app))
-    SetupError("PC_RECORD: cannot write " + Settings.record);
+  struct stat info{};
+  if (stat(Settings.capture.c_str(), &info) != 0) {
+    if (errno == ENOENT) SetupError("PC_CAPTURE: no folder " + ShownValue(Settings.capture));
+    SetupError("PC_CAPTURE", "cannot use", Settings.capture, errno);
+  }
+  if (!S_ISDIR(info.st_mode)) SetupError("PC_CAPTURE: no folder " + ShownValue(Settings.capture));
+  WorkFile work;
+  if (!Settings.record.empty()) {
+    if (!OpenWorkFile(Settings.record, work)) SetupError("PC_RECORD", "cannot write", Settings.record, errno);
+    DiscardWorkFile(work);
+  }
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+void Run(int argc, char** argv) {
   ReadSettings();
   CheckOutputPlaces();
   std::vector<ScriptCommand> commands;
@@ -111,11 +155,37 @@ int main(int argc, char** argv) {
   BaseHost = host;
   host.WaitForInput = ScriptedWaitForInput;
   host.Stop = StopHost;
+  PoweredOn = true;
   PowerOn(host);
   if (!Settings.record.empty()) StartRecording(Settings.record, Settings.clockHundredths);
   if (Scripted) StartScript(commands, Settings.capture);
-  if (headless) ScheduleEvent(static_cast<VirtualTime>(Settings.timeout * 1e9), TimeoutDue);
+  if (headless) {
+    ScheduleEvent(static_cast<VirtualTime>(Settings.timeout * 1e9), TimeoutDue);
+    StartHeadlessWatchdog(Settings.timeout);
+  }
   SetCommandLine(argc, argv);
   ProgramMain();
   Halt(0);
+}
+
+// Nothing may escape main: a failure of the library (memory ran out) ends the run with one
+// line, with the host stopped once the PC is on.
+[[noreturn]] void EndOnFailure(const char* what) {
+  std::fprintf(stderr, "%s: %s\n", ProgramName, ShownValue(what).c_str());
+  if (PoweredOn) PowerOff(126);
+  std::exit(125);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  KeepStandardDescriptors();
+  try {
+    Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    EndOnFailure("out of memory");
+  } catch (const std::exception& failure) {
+    EndOnFailure(failure.what());
+  } catch (...) {
+    EndOnFailure("unexpected failure");
+  }
 }

@@ -16,6 +16,7 @@
 #include "machine/settings.h"
 #include "machine/soundblaster.h"
 #include "machine/vga.h"
+#include "machine/work_file.h"
 
 HostInterface Host;
 void (*PowerOffHook)(int exitCode) = nullptr;
@@ -36,6 +37,7 @@ int BreakCode = 0;
 bool BreakPending = false;
 bool BreakTaken = false;
 bool PoweringOff = false;
+bool OutputLost = false;
 
 void IgnoreInterrupt(Registers&) {}
 
@@ -68,7 +70,7 @@ void PowerOn(const HostInterface& host) {
   ResetPorts();
   ClearEvents();
   Host = host;
-  BreakPending = BreakTaken = PoweringOff = false;
+  BreakPending = BreakTaken = PoweringOff = OutputLost = false;
   ResetClock(host.realtime || Settings.realtime);
   const FarPointer ignore = NativeAddress(IgnoreInterrupt);
   for (int vector = 0; vector < 256; ++vector) SetInterruptVector(static_cast<uint8_t>(vector), ignore);
@@ -91,9 +93,17 @@ void PowerOff(int exitCode) {
     CloseAllFiles();
     if (Host.Stop) Host.Stop(exitCode);
   }
+  if (OutputLost) exitCode = OutputLostStatus;
   std::fflush(stdout);
   if (PowerOffHook) PowerOffHook(exitCode);
   std::exit(exitCode);
+}
+
+void ReportOutputLost(const char* setting, const std::string& path, int error) {
+  if (!OutputLost)
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", setting, ShownValue(path).c_str(), WorkFileReason(error));
+  OutputLost = true;
+  RequestBreak(OutputLostStatus);
 }
 
 void MachineFault(const char* message) {
@@ -119,6 +129,9 @@ void DeliverBreakRequest() {
 
 void WaitForKeyboardInput() {
   EnableInterrupts();  // the BIOS waits with interrupts on
+  // A stop is taken here too, whether or not time passes in the wait.
+  if (Host.Poll) Host.Poll(MachineTime());
+  DeliverBreakRequest();
   if (KeyboardInputPending()) {
     const VirtualTime next = NextEventTime();
     PassTime(next > MachineTime() ? next - MachineTime() : 0);

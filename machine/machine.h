@@ -1,5 +1,7 @@
 // Power-on and power-off of the virtual PC.
 #pragma once
+#include <string>
+
 #include "machine/host.h"
 
 // Resets memory, the clock and every device from Settings, installs the BIOS and the host.
@@ -11,6 +13,11 @@ void PowerOn(const HostInterface& host);
 // PowerOff calls it after the machine has stopped, instead of ending the process. It must not
 // return (a harness longjmps back to its loop). Unset in the programs.
 extern void (*PowerOffHook)(int exitCode);
+// An output of the run (a capture, the recording, the WAV file) could not be written: writes
+// "SETTING: cannot write PATH: reason" to standard error and ends the program through its
+// exit chain; the process then ends with OutputLostStatus whatever the program's own code.
+constexpr int OutputLostStatus = 74;
+void ReportOutputLost(const char* setting, const std::string& path, int error);
 // Stops the machine on a fault of the program (a call into unknown code and the like).
 [[noreturn]] void MachineFault(const char* message);
 

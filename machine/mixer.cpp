@@ -1,14 +1,18 @@
 #include "machine/mixer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "machine/events.h"
 #include "machine/host.h"
+#include "machine/machine.h"
 #include "machine/pit.h"
 #include "machine/settings.h"
 #include "machine/soundblaster.h"
+#include "machine/work_file.h"
 
 namespace {
 constexpr float VoiceLevel = 0.8f;
@@ -19,8 +23,18 @@ uint64_t RenderedSamples = 0;  // output samples rendered since power-on
 double SpeakerPhase = 0.0;     // 0 to 1 over one period of the speaker's square wave
 std::vector<int16_t> Buffer;
 
+// PC_AUDIO: written as a work file that takes the place of the named file at power-off.
+WorkFile WavFile;
 std::FILE* Wav = nullptr;
 uint64_t WavSamples = 0;
+
+// A WAV file that cannot be written ends the run: nothing is kept of it.
+void LoseWav() {
+  const int error = errno ? errno : EIO;
+  DiscardWorkFile(WavFile);
+  Wav = nullptr;
+  ReportOutputLost("PC_AUDIO", Settings.audio, error);
+}
 
 void PutLittleEndian(std::FILE* file, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
@@ -45,10 +59,11 @@ void WriteWavHeader(std::FILE* file, uint32_t rate, uint32_t dataBytes) {
 void CloseWav() {
   if (!Wav) return;
   const uint64_t bytes = WavSamples * 2;
-  std::fseek(Wav, 0, SEEK_SET);
+  errno = 0;
+  if (std::fseek(Wav, 0, SEEK_SET) != 0) return LoseWav();
   WriteWavHeader(Wav, Rate, bytes > 0xFFFFFFD3u ? 0xFFFFFFD3u : static_cast<uint32_t>(bytes));
-  std::fclose(Wav);
   Wav = nullptr;
+  if (!CommitWorkFile(WavFile)) ReportOutputLost("PC_AUDIO", Settings.audio, errno);
 }
 
 // When output sample n sounds: n / Rate seconds, rounded down to the nanosecond.
@@ -94,8 +109,10 @@ void MixUpTo(VirtualTime t) {
   RenderedSamples = target;
   if (Host.audioRate > 0 && Host.AudioSamples) Host.AudioSamples(Buffer.data(), Buffer.size());
   if (Wav) {
+    errno = 0;
     for (int16_t sample : Buffer) PutLittleEndian(Wav, static_cast<uint16_t>(sample), 2);
     WavSamples += Buffer.size();
+    if (std::ferror(Wav)) LoseWav();
   }
 }
 
@@ -106,11 +123,12 @@ void ResetMixer() {
   SpeakerPhase = 0.0;
   WavSamples = 0;
   if (!Settings.audio.empty()) {
-    Wav = std::fopen(Settings.audio.c_str(), "wb");
-    if (!Wav) {
-      std::fprintf(stderr, "PC_AUDIO: cannot write %s\n", Settings.audio.c_str());
+    if (!OpenWorkFile(Settings.audio, WavFile)) {
+      std::fprintf(stderr, "PC_AUDIO: cannot write %s: %s\n", ShownValue(Settings.audio).c_str(),
+                   WorkFileReason(errno));
       std::exit(125);
     }
+    Wav = WavFile.stream;
     WriteWavHeader(Wav, Rate, 0);
   }
   if (Rate > 0) ScheduleEvent(MixInterval, MixerEventDue);

@@ -1,5 +1,6 @@
 #include "machine/settings.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,12 +9,38 @@ MachineSettings Settings;
 
 namespace {
 [[noreturn]] void BadSetting(const char* name, const char* value, const char* expected) {
-  std::fprintf(stderr, "%s: bad value \"%s\" (%s)\n", name, value, expected);
+  std::fprintf(stderr, "%s: bad value \"%s\" (%s)\n", name, ShownValue(value).c_str(), expected);
   std::exit(125);
 }
 
-bool ParseNumber(const char* text, double& value) {
+// A whole decimal number, nothing before or after it; false past UINT64_MAX.
+bool ParseWhole(const char* text, uint64_t& value) {
   if (!*text) return false;
+  value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(*p - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+// Bytes, or kilobytes with K after the number.
+bool ParseBytes(const char* text, uint64_t& bytes) {
+  std::string number = text;
+  uint64_t scale = 1;
+  if (!number.empty() && (number.back() == 'K' || number.back() == 'k')) {
+    number.pop_back();
+    scale = 1024;
+  }
+  if (!ParseWhole(number.c_str(), bytes) || bytes > UINT64_MAX / scale) return false;
+  bytes *= scale;
+  return true;
+}
+
+bool ParseNumber(const char* text, double& value) {
+  if (!*text || std::isspace(static_cast<unsigned char>(*text))) return false;
   char* end = nullptr;
   value = std::strtod(text, &end);
   return *end == 0;
@@ -26,28 +53,38 @@ bool ParseFlag(const char* text, bool& value) {
   return true;
 }
 
-// "A220 I7" (further tokens D1, H5, T6 and the like are accepted and ignored) or "none".
+// The digits of a BLASTER field after its letter, in the base given, nothing else; at most
+// four digits.
+bool ParseField(const char* digits, int base, long& value) {
+  const size_t length = std::strlen(digits);
+  if (length == 0 || length > 4) return false;
+  for (const char* p = digits; *p; ++p)
+    if (base == 16 ? !std::isxdigit(static_cast<unsigned char>(*p)) : !std::isdigit(static_cast<unsigned char>(*p)))
+      return false;
+  value = std::strtol(digits, nullptr, base);
+  return true;
+}
+
+// "A220 I7" (further fields D1, H5, T6, P330, E620 are accepted and ignored) or "none".
 bool ParseSoundBlaster(const char* text) {
   if (std::strcmp(text, "none") == 0) {
     Settings.soundBlaster = false;
     return true;
   }
   bool port = false, irq = false;
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%s", text);
-  for (char* token = std::strtok(buffer, " "); token; token = std::strtok(nullptr, " ")) {
-    char* end = nullptr;
-    if (token[0] == 'A' || token[0] == 'a') {
-      long value = std::strtol(token + 1, &end, 16);
-      if (*end || end == token + 1 || value < 0x200 || value > 0x2F0) return false;
+  std::string buffer = text;
+  for (char* token = std::strtok(buffer.data(), " "); token; token = std::strtok(nullptr, " ")) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(token[0])));
+    long value = 0;
+    if (letter == 'A') {
+      if (!ParseField(token + 1, 16, value) || value < 0x200 || value > 0x2F0) return false;
       Settings.soundBlasterPort = static_cast<uint16_t>(value);
       port = true;
-    } else if (token[0] == 'I' || token[0] == 'i') {
-      long value = std::strtol(token + 1, &end, 10);
-      if (*end || end == token + 1 || value < 2 || value > 15) return false;
+    } else if (letter == 'I') {
+      if (!ParseField(token + 1, 10, value) || value < 2 || value > 15) return false;
       Settings.soundBlasterIrq = static_cast<uint8_t>(value);
       irq = true;
-    } else if (!std::strchr("DdHhTtPpEe", token[0]) || token[1] == 0) {
+    } else if (!std::strchr("DHTPE", letter) || !ParseField(token + 1, 16, value)) {
       return false;
     }
   }
@@ -72,6 +109,21 @@ bool ParseClock(const std::string& text, uint32_t& hundredths) {
   return true;
 }
 
+std::string ShownValue(const std::string& value) {
+  static const char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (size_t i = 0; i < value.size() && i < ShownValueLength; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c == '\\' || c == '"') shown += std::string("\\") + static_cast<char>(c);
+    else if (c == '\n') shown += "\\n";
+    else if (c == '\t') shown += "\\t";
+    else if (c >= 32 && c < 127) shown += static_cast<char>(c);
+    else shown += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+  }
+  if (value.size() > ShownValueLength) shown += "...";
+  return shown;
+}
+
 void ReadSettings() {
   Settings = MachineSettings{};
   auto get = [](const char* name) -> const char* { return std::getenv(name); };
@@ -92,11 +144,8 @@ void ReadSettings() {
       BadSetting("PC_CPU", v, "a speed from 0.01 to 1000 times the reference PC");
   }
   if (const char* v = get("PC_HEAP")) {
-    char* end = nullptr;
-    unsigned long long bytes = std::strtoull(v, &end, 10);
-    if (end != v && (*end == 'K' || *end == 'k') && end[1] == 0) bytes *= 1024;
-    else if (*end != 0 || end == v) bytes = ~0ull;
-    if (bytes > 589824) BadSetting("PC_HEAP", v, "bytes of heap, at most 576K");
+    uint64_t bytes = 0;
+    if (!ParseBytes(v, bytes) || bytes > 589824) BadSetting("PC_HEAP", v, "bytes of heap, at most 576K");
     Settings.heap = static_cast<uint32_t>(bytes);
   }
   if (const char* v = get("PC_VIDEO")) {
@@ -125,9 +174,8 @@ void ReadSettings() {
     else BadSetting("PC_ASPECT", v, "4:3 or 1:1");
   }
   if (const char* v = get("PC_SCALE")) {
-    char* end = nullptr;
-    long scale = std::strtol(v, &end, 10);
-    if (end == v || *end || scale < 0 || scale > 16) BadSetting("PC_SCALE", v, "0 to 16");
+    uint64_t scale = 0;
+    if (!ParseWhole(v, scale) || scale > 16) BadSetting("PC_SCALE", v, "0 to 16");
     Settings.scale = static_cast<int>(scale);
   }
   if (const char* v = get("PC_FULLSCREEN")) {

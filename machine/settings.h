@@ -32,3 +32,8 @@ extern MachineSettings Settings;
 void ReadSettings();
 // Parses one value (for the script's clock line too); false on a bad value.
 bool ParseClock(const std::string& text, uint32_t& hundredths);
+// A value from outside as an error line shows it: its first ShownValueLength characters, each
+// byte outside printable ASCII (and the backslash and the quote) written as an escape, and
+// "..." after a value that was cut.
+constexpr size_t ShownValueLength = 60;
+std::string ShownValue(const std::string& value);

@@ -91,16 +91,16 @@ void BlockWrite(FileRecord& file, const void* buffer, uint16_t count, uint16_t* 
 
 void Seek(FileRecord& file, uint32_t record) {
   if (!RequireOpen(file)) return;
-  uint32_t position = 0;
-  Failed(DosSeek(file.handle, static_cast<int32_t>(record * file.recordSize), 0, position), file);
+  uint64_t position = 0;
+  Failed(DosSeek(file.handle, static_cast<int64_t>(record) * file.recordSize, 0, position), file);
 }
 
-uint32_t FileSize(FileRecord& file) {
+uint64_t FileSize(FileRecord& file) {
   if (!RequireOpen(file)) return 0;
-  uint32_t here = 0, end = 0, back = 0;
+  uint64_t here = 0, end = 0, back = 0;
   if (Failed(DosSeek(file.handle, 0, 1, here), file)) return 0;
   if (Failed(DosSeek(file.handle, 0, 2, end), file)) return 0;
-  Failed(DosSeek(file.handle, static_cast<int32_t>(here), 0, back), file);
+  Failed(DosSeek(file.handle, static_cast<int64_t>(here), 0, back), file);
   return end / file.recordSize;
 }
 
@@ -110,29 +110,32 @@ void Rename(FileRecord& file, const std::string& newName) {
   if (!Failed(DosRename(file.name.c_str(), newName.c_str()), file)) file.name = newName;
 }
 
-// The new contents go to NAME.$$$ first (the extension DOS programs use for work files), and
-// only a complete, closed file is renamed over the old one.
+bool FileExists(const std::string& name) { return DosFindFirst(name.c_str()) == DosOk; }
+
+void LockFile(FileRecord& file) {
+  if (RequireOpen(file)) Failed(DosLockFile(file.handle), file);
+}
+
+void UnlockFile(FileRecord& file) {
+  if (RequireOpen(file)) Failed(DosUnlockFile(file.handle), file);
+}
+
 void ReplaceFile(const std::string& name, const void* bytes, uint32_t length) {
-  std::string work = name.substr(0, name.find('.')) + ".$$$";
+  // NAME.$$$, the work file of DOS programs, is never written through: whatever lies there
+  // (a left-over file, a link, a FIFO) is only taken away. A folder of that name stays.
+  DosDelete((name.substr(0, name.find('.')) + ".$$$").c_str());
   uint16_t handle = 0;
-  if (uint16_t error = DosCreate(work.c_str(), handle)) RunError(error, name);
+  if (uint16_t error = DosCreateReplacement(name.c_str(), handle)) RunError(error, name);
   const uint8_t* data = static_cast<const uint8_t*>(bytes);
   uint32_t put = 0;
   while (put < length) {
     uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(length - put, 0xFFF0)), written = 0;
     if (DosWrite(handle, data + put, chunk, written) != DosOk || written != chunk) {
-      DosClose(handle);
-      DosDelete(work.c_str());
+      DosClose(handle);  // the work file goes; the old file stays
       RunError(ErrorWriteFailed, name);
     }
     put += written;
   }
-  if (DosClose(handle) != DosOk) {
-    DosDelete(work.c_str());
-    RunError(ErrorWriteFailed, name);
-  }
-  if (uint16_t error = DosRename(work.c_str(), name.c_str())) {
-    DosDelete(work.c_str());
-    RunError(error == DosFileNotFound ? ErrorWriteFailed : error, name);
-  }
+  if (uint16_t error = DosCommit(handle))
+    RunError(error == DosAccessDenied ? ErrorAccessDenied : ErrorWriteFailed, name);
 }

@@ -26,11 +26,18 @@ void Close(FileRecord& file);
 void BlockRead(FileRecord& file, void* buffer, uint16_t count, uint16_t* done = nullptr);
 void BlockWrite(FileRecord& file, const void* buffer, uint16_t count, uint16_t* done = nullptr);
 void Seek(FileRecord& file, uint32_t record);
-uint32_t FileSize(FileRecord& file);  // in records
+uint64_t FileSize(FileRecord& file);  // in records
 void Erase(FileRecord& file);
 void Rename(FileRecord& file, const std::string& newName);
+// True when the folder lists a file of that name, readable or not (a directory search).
+bool FileExists(const std::string& name);
+// Locks an open file against other programs that lock it, waiting while one holds it; the
+// lock ends at UnlockFile or Close.
+void LockFile(FileRecord& file);
+void UnlockFile(FileRecord& file);
 
-// Replaces a file whole: writes the bytes to a new file beside it and renames that over the
-// old one, so a failed write leaves the old file as it was. Failures are run-time errors
-// naming the file.
+// Replaces a file whole: writes the bytes to a new work file beside it and puts that in the
+// old one's place only when it is complete and on disk, so a failed write leaves the old file
+// as it was. A work file of the name NAME.$$$ left behind by an earlier write is stale and is
+// removed. Failures are run-time errors naming the file.
 void ReplaceFile(const std::string& name, const void* bytes, uint32_t length);

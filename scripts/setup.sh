@@ -2,16 +2,17 @@
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
-# video BIOS image the PC's fonts are taken from; a virtual display for the window host's test;
-# the page for a web browser (Emscripten, the JavaScript parser it needs, node for its tools and
-# the page's test, Chromium to run that test in).
+# video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
+# and what that test looks at the window with (import, identify, xwininfo); the page for a web
+# browser (Emscripten, the JavaScript parser it needs, node for its tools and the page's test,
+# Chromium to run that test in).
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
   libpng-dev zlib1g-dev
   libsdl2-dev
   vgabios
-  xvfb x11-apps
+  xvfb x11-apps x11-utils imagemagick
   emscripten node-acorn nodejs chromium
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.

@@ -13,22 +13,11 @@ static std::string NumberedLevelName(int level) {
   return "Zanb" + PadLeft(NumberText(level), 4, '0') + ".Rel";
 }
 
-static bool LevelFilePresent(int level) {
-  FileRecord file;
-  Assign(file, NumberedLevelName(level));
-  const bool checking = IoChecking;
-  IoChecking = false;
-  Reset(file, 1);
-  const bool present = IoResult() == 0;
-  if (present) Close(file);
-  IoResult();
-  IoChecking = checking;
-  return present;
-}
-
+// A level file is present when the folder lists it; one that cannot be read stops the game
+// with its run-time error when the level is reached.
 void CountLevels() {
   LastLevel = 0;
-  while (LastLevel < MostLevels && LevelFilePresent(LastLevel + 1)) ++LastLevel;
+  while (LastLevel < MostLevels && FileExists(NumberedLevelName(LastLevel + 1))) ++LastLevel;
 }
 
 std::string LevelFileName(uint16_t level) {

@@ -57,7 +57,8 @@ extern SentryRecord Sentry[SentryCount + 1];
 constexpr int16_t MostLevels = 254;
 extern int16_t LastLevel;
 
-// Start-up: sets LastLevel to the number of consecutive level files present from level 1.
+// Start-up: sets LastLevel to the number of consecutive level files present from level 1, as
+// the folder lists them.
 void CountLevels();
 // "Zanb" + the level number filled with "0" to four digits + ".Rel"; the empty text when the
 // level number is greater than LastLevel.

@@ -69,9 +69,10 @@ void ShowHighScores(uint16_t levels) {
     SetHighScoreName(result, name);
     result.Levels = levels;
     result.Time = TotalTime;
+    const HighScoreRecord entered = result;
     SortHighScores();
     DrawHighScoreTable();
-    WriteHighScores();
+    if (SaveHighScore(entered)) DrawHighScoreTable();
   }
   WaitForAnyKey();
   FadePalette(GamePalette, DarkPalette, FadeWorkPalette);

@@ -14,8 +14,35 @@ HighScoreRecord HighScoreTable[HighScorePlaces + 1];
 
 namespace {
 
+// The ten records as ReadHighScores found them in the file.
+HighScoreRecord TableAsRead[HighScorePlaces];
+
 Real48 AverageTime(const HighScoreRecord& record) {
   return Real48Divide(record.Time, Real48FromInteger(record.Levels));
+}
+
+// Reads the ten records of the file as it is now; false when it cannot be read whole.
+bool ReadCurrentTable(HighScoreRecord (&table)[HighScorePlaces]) {
+  const bool checking = IoChecking;
+  IoChecking = false;
+  FileRecord file;
+  Assign(file, HighScoreFileName);
+  Reset(file, sizeof(HighScoreRecord));
+  uint16_t read = 0;
+  if (IoResult() == 0) {
+    BlockRead(file, table, HighScorePlaces, &read);
+    Close(file);
+  }
+  const bool whole = IoResult() == 0 && read == HighScorePlaces;
+  IoChecking = checking;
+  return whole;
+}
+
+void LimitNameLengths() {
+  for (int place = 0; place < HighScorePlaces; ++place) {
+    HighScoreRecord& record = HighScoreTable[place];
+    if (record.Name[0] > HighScoreNameLength) record.Name[0] = HighScoreNameLength;
+  }
 }
 
 }  // namespace
@@ -38,14 +65,33 @@ void ReadHighScores() {
   Reset(file, sizeof(HighScoreRecord));
   BlockRead(file, HighScoreTable, HighScorePlaces);
   Close(file);
-  for (int place = 0; place < HighScorePlaces; ++place) {
-    HighScoreRecord& record = HighScoreTable[place];
-    if (record.Name[0] > HighScoreNameLength) record.Name[0] = HighScoreNameLength;
-  }
+  std::memcpy(TableAsRead, HighScoreTable, sizeof TableAsRead);
+  LimitNameLengths();
 }
 
 void WriteHighScores() {
   ReplaceFile(HighScoreFileName, HighScoreTable, HighScorePlaces * sizeof(HighScoreRecord));
+}
+
+bool SaveHighScore(const HighScoreRecord& result) {
+  FileRecord lock;
+  Assign(lock, HighScoreFileName);
+  Reset(lock, sizeof(HighScoreRecord));
+  LockFile(lock);
+  // A file that cannot be read whole now gets the table this game read, with its result.
+  HighScoreRecord current[HighScorePlaces];
+  const bool changed = ReadCurrentTable(current) && std::memcmp(current, TableAsRead, sizeof current) != 0;
+  if (changed) {
+    std::memcpy(HighScoreTable, current, sizeof current);
+    std::memcpy(TableAsRead, current, sizeof current);
+    LimitNameLengths();
+    HighScoreTable[HighScorePlaces] = result;
+    SortHighScores();
+  }
+  WriteHighScores();
+  UnlockFile(lock);
+  Close(lock);
+  return changed;
 }
 
 std::string HighScoreRow(const HighScoreRecord& record) {

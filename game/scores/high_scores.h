@@ -34,6 +34,13 @@ void ReadHighScores();
 // Replaces the file with places 1 to 10. The new table is written beside the old file and
 // renamed over it, so a failed write leaves the old table in place (and is a run-time error).
 void WriteHighScores();
+// Saves a result that has entered the table, with places 1 to 11 ranked: another copy of the
+// game may have saved its own since ReadHighScores. With the file locked against the others,
+// it is read again; when it changed, the result is ranked into the table as it now stands by
+// the same rules (places 1 to 10 from the file, the result in place 11, SortHighScores). Then
+// WriteHighScores, and the lock ends. True when the table was ranked again, so that the
+// screen shows it anew.
+bool SaveHighScore(const HighScoreRecord& result);
 
 // The row of a place as the table shows it: name, time, levels and average in columns of 12,
 // 8, 4 and 8 characters filled with dots. A place with no levels shows the average 0.00.

@@ -63,7 +63,7 @@ void LoadVoiceDriver(const std::string& prefix) {
   Reset(file, 1);
   IoChecking = checking;
   if (IoResult() != 0) FatalError("Cannot Open " + name);
-  const uint32_t size = FileSize(file);
+  const uint64_t size = FileSize(file);
   if (size > VoiceDriverBlockSize) {
     Close(file);
     FatalError(name + " Is Too Large");

@@ -2,26 +2,30 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "hosts/common/cp437.h"
 #include "machine/memory.h"
 #include "machine/vga.h"
+#include "machine/work_file.h"
 
 namespace {
 bool WritePng(const std::string& path, const uint8_t* rows, int width, int height, int channels,
               const uint8_t (*palette)[3]) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
+  WorkFile file;
+  if (!OpenWorkFile(path, file)) return false;
+  errno = 0;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+    DiscardWorkFile(file);
+    if (errno == 0) errno = EIO;
     return false;
   }
-  png_init_io(png, file);
+  png_init_io(png, file.stream);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -35,7 +39,7 @@ bool WritePng(const std::string& path, const uint8_t* rows, int width, int heigh
     png_write_row(png, const_cast<png_bytep>(rows + static_cast<size_t>(y) * width * channels));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return CommitWorkFile(file);
 }
 }  // namespace
 
@@ -72,12 +76,6 @@ bool CaptureText(const std::string& pathWithoutExtension) {
     text += '\n';
     attributes += '\n';
   }
-  bool ok = true;
-  for (auto [extension, content] : {std::pair{".txt", &text}, std::pair{".attr", &attributes}}) {
-    FILE* file = std::fopen((pathWithoutExtension + extension).c_str(), "wb");
-    if (!file) return false;
-    ok = std::fwrite(content->data(), 1, content->size(), file) == content->size() && ok;
-    ok = std::fclose(file) == 0 && ok;
-  }
-  return ok;
+  return WriteWholeFile(pathWithoutExtension + ".txt", text.data(), text.size()) &&
+         WriteWholeFile(pathWithoutExtension + ".attr", attributes.data(), attributes.size());
 }

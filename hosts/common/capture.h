@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// Writes an RGB or indexed PNG; false when the file cannot be written.
+// Each capture is written as a work file and renamed over the file of its name
+// (machine/work_file.h). False, with errno set, when it cannot be written.
+// Writes an RGB or indexed PNG.
 bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int height);
 bool WritePngIndexed(const std::string& path, const uint8_t* pixels, int width, int height,
                      const uint8_t palette[256][3]);

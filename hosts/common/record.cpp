@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "machine/keyboard.h"
+#include "machine/work_file.h"
 
 namespace {
 std::string RecordPath;
@@ -46,12 +47,9 @@ void StartRecording(const std::string& path, uint32_t clockHundredths) {
   KeyEventListener = RecordKeyEvent;
 }
 
-void FinishRecording() {
-  if (!Recording) return;
+bool FinishRecording() {
+  if (!Recording) return true;
   Recording = false;
   KeyEventListener = nullptr;
-  if (FILE* file = std::fopen(RecordPath.c_str(), "wb")) {
-    std::fwrite(Recorded.data(), 1, Recorded.size(), file);
-    std::fclose(file);
-  }
+  return WriteWholeFile(RecordPath, Recorded.data(), Recorded.size());
 }

@@ -5,5 +5,6 @@
 
 // Starts recording; the script begins with the power-on time of day.
 void StartRecording(const std::string& path, uint32_t clockHundredths);
-// Writes the recording (at the end of the run).
-void FinishRecording();
+// Writes the recording (at the end of the run) as a work file renamed over the file of its
+// name; false, with errno set, when it cannot be written.
+bool FinishRecording();

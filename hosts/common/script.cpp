@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <iterator>
 #include <cstdlib>
 #include <deque>
@@ -10,6 +11,7 @@
 #include "hosts/common/capture.h"
 #include "machine/events.h"
 #include "machine/keyboard.h"
+#include "machine/machine.h"
 #include "machine/settings.h"
 
 namespace {
@@ -25,6 +27,10 @@ struct PendingCapture {
   std::string name;
 };
 std::deque<PendingCapture> Captures;
+
+// The longest a script may run: far beyond any run (about 146 years), and far enough from
+// the end of the clock that the script's time never wraps round.
+constexpr VirtualTime LongestScript = UINT64_MAX / 4;
 
 bool ParseLength(const std::string& text, VirtualTime& length) {
   size_t unitAt = 0;
@@ -43,7 +49,7 @@ bool ParseLength(const std::string& text, VirtualTime& length) {
   if (whole.empty() && fraction.empty()) return false;
   if (fraction.find('.') != std::string::npos || whole.size() > 15) return false;
   const VirtualTime count = whole.empty() ? 0 : std::strtoull(whole.c_str(), nullptr, 10);
-  if (count > (UINT64_MAX / 4) / scale) return false;  // far beyond any run: about a century
+  if (count > LongestScript / scale) return false;
   length = count * scale;
   VirtualTime digitScale = scale;
   for (char digit : fraction) {
@@ -72,13 +78,21 @@ bool ParseKey(const std::string& name, uint16_t& key, bool& shifted) {
   return false;
 }
 
-void CaptureDue(VirtualTime) {
-  if (Captures.empty()) return;
-  PendingCapture capture = Captures.front();
-  Captures.pop_front();
+void TakeCapture(const PendingCapture& capture) {
   const std::string path = CaptureFolder + "/" + capture.name;
-  if (capture.picture) SnapScreen(path + ".png");
-  else CaptureText(path);
+  const std::string file = capture.picture ? path + ".png" : path + ".txt";
+  const bool written = capture.picture ? SnapScreen(path + ".png") : CaptureText(path);
+  if (!written) ReportOutputLost("PC_CAPTURE", file, errno);
+}
+
+// Takes every capture due by now, in the order of the script. Script time never runs back,
+// so the captures are queued in the order of their times.
+void CaptureDue(VirtualTime due) {
+  while (!Captures.empty() && Captures.front().due <= due) {
+    const PendingCapture capture = Captures.front();
+    Captures.pop_front();
+    TakeCapture(capture);
+  }
 }
 
 void QueueCapture(bool picture, const std::string& name) {
@@ -137,6 +151,14 @@ bool ParseScript(const std::string& source, std::vector<ScriptCommand>& commands
     error = "line " + std::to_string(number) + ": " + reason;
     return false;
   };
+  // The script's time at its end, which the machine's clock must be able to reach.
+  VirtualTime total = 0;
+  auto fits = [&](VirtualTime length) {
+    if (length > LongestScript - total) return false;
+    total += length;
+    return true;
+  };
+  const std::string tooLong = "the script's waits and presses add up to more than 146 years";
   while (std::getline(lines, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -157,9 +179,10 @@ bool ParseScript(const std::string& source, std::vector<ScriptCommand>& commands
         uint16_t key;
         bool shifted;
         if (!KeyForCharacter(c, key, shifted))
-          return fail(std::string("no key types the character '") + c + "'");
+          return fail("no key types the character \"" + ShownValue(std::string(1, c)) + "\"");
       }
       if (command.text.empty()) return fail("type needs text");
+      if (!fits(ScriptPressLength * command.text.size())) return fail(tooLong);
       command.verb = ScriptVerb::Type;
       commands.push_back(command);
       continue;
@@ -167,37 +190,47 @@ bool ParseScript(const std::string& source, std::vector<ScriptCommand>& commands
     std::istringstream words(rest);
     std::string argument, extra;
     words >> argument;
-    if (words >> extra && extra[0] != '#') return fail("unexpected \"" + extra + "\" after " + verb);
+    if (words >> extra && extra[0] != '#') return fail("unexpected \"" + ShownValue(extra) + "\" after " + ShownValue(verb));
     static const char* const verbs[] = {"clock", "wait", "idle", "press", "down", "up", "snap", "text"};
     if (std::find(std::begin(verbs), std::end(verbs), verb) == std::end(verbs))
-      return fail("unknown command \"" + verb + "\"");
+      return fail("unknown command \"" + ShownValue(verb) + "\"");
     const bool needsArgument = verb != "idle";
-    if (needsArgument && argument.empty()) return fail(verb + " needs an argument");
+    if (needsArgument && argument.empty()) return fail(ShownValue(verb) + " needs an argument");
     if (!needsArgument && !argument.empty() && argument[0] != '#') return fail("idle takes no argument");
     if (verb == "clock") {
       if (!commands.empty()) return fail("clock must be the first command");
       uint32_t hundredths;
-      if (!ParseClock(argument, hundredths)) return fail("bad time \"" + argument + "\" (HH:MM:SS.hh)");
+      if (!ParseClock(argument, hundredths)) return fail("bad time \"" + ShownValue(argument) + "\" (HH:MM:SS.hh)");
       command.verb = ScriptVerb::Clock;
       command.length = hundredths;
     } else if (verb == "wait") {
-      if (!ParseLength(argument, command.length)) return fail("bad length \"" + argument + "\" (like 250ms or 1.5s)");
+      if (!ParseLength(argument, command.length)) return fail("bad length \"" + ShownValue(argument) + "\" (like 250ms or 1.5s)");
+      if (!fits(command.length)) return fail(tooLong);
       command.verb = ScriptVerb::Wait;
     } else if (verb == "idle") {
       command.verb = ScriptVerb::Idle;
     } else if (verb == "press" || verb == "down" || verb == "up") {
-      if (!ParseKey(argument, command.key, command.shifted)) return fail("unknown key \"" + argument + "\"");
+      if (!ParseKey(argument, command.key, command.shifted)) return fail("unknown key \"" + ShownValue(argument) + "\"");
+      if (verb == "press" && !fits(ScriptPressLength)) return fail(tooLong);
       command.verb = verb == "press" ? ScriptVerb::Press : verb == "down" ? ScriptVerb::Down : ScriptVerb::Up;
     } else if (verb == "snap" || verb == "text") {
-      if (!ValidCaptureName(argument)) return fail("bad capture name \"" + argument + "\"");
+      if (!ValidCaptureName(argument)) return fail("bad capture name \"" + ShownValue(argument) + "\"");
       command.verb = verb == "snap" ? ScriptVerb::Snap : ScriptVerb::Text;
       command.text = argument;
     } else {
-      return fail("unknown command \"" + verb + "\"");
+      return fail("unknown command \"" + ShownValue(verb) + "\"");
     }
     commands.push_back(command);
   }
   return true;
+}
+
+void FinishCaptures() {
+  while (!Captures.empty()) {
+    const PendingCapture capture = Captures.front();
+    Captures.pop_front();
+    TakeCapture(capture);
+  }
 }
 
 void StartScript(const std::vector<ScriptCommand>& commands, const std::string& captureFolder) {
@@ -211,6 +244,9 @@ void StartScript(const std::vector<ScriptCommand>& commands, const std::string& 
 }
 
 VirtualTime ContinueScript(VirtualTime now) {
+  // An idle is taken at the script's time, not before: the waits and presses before it come
+  // first. Until then input may come at the script's time.
+  if (WaitingForIdle && now < ScriptTime) return ScriptTime;
   if (WaitingForIdle) {
     WaitingForIdle = false;
     ScriptTime = now;

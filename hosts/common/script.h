@@ -34,5 +34,9 @@ void StartScript(const std::vector<ScriptCommand>& commands, const std::string& 
 // The program waits for input: continues the script after an idle. Returns the time at which
 // something scheduled will happen, or UINT64_MAX when the script has nothing more to give.
 VirtualTime ContinueScript(VirtualTime now);
+// At the end of the run: takes the captures whose time has not come, of the screen as the
+// program left it.
+void FinishCaptures();
+// A capture that cannot be written ends the run (ReportOutputLost).
 // The length of one key press of the script.
 constexpr VirtualTime ScriptPressLength = 50 * Milliseconds;

@@ -21,7 +21,7 @@ struct CompileRun {
 
 class AssetCompiler : public ::testing::Test {
  protected:
-  void SetUp() override { folder_ = MakeTempFolder(); }
+  void SetUp() override { folder_ = temp_.path; }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
@@ -48,6 +48,8 @@ class AssetCompiler : public ::testing::Test {
     }
     return run;
   }
+
+  TempFolder temp_;
 
   std::string folder_;
 };

@@ -3,10 +3,12 @@
 // error that names the file; never with a crash, a sanitizer report or a hang, never with a
 // file written outside the game's folder, and never with a high-score table lost.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +52,17 @@ const char* const EnterTheTable =
     "press Space\n"
     "idle\n"
     "press Escape\n";
+
+// Level 1 has nothing to clear: Space on its level-complete screen goes on to level 2.
+const char* const ToLevelTwo =
+    "idle\n"
+    "press Enter\n"
+    "idle\n"
+    "press Space\n"
+    "idle\n"
+    "press Escape\n";
+
+const std::regex NewBatch("@Echo Off\r\nZanbrel\\.Exe \\d+\\.\\d\\d\r\n");
 
 const std::vector<ScorePlace> TestTable = {
     {"ALICE", 100, 5}, {"BOB", 100, 4}, {"CAROL", 90, 3}, {"DAVE", 40, 2}, {"EVE", 10, 1},
@@ -101,6 +114,21 @@ auto Directory(std::string name) {
     fs::create_directory(At(folder, name));
   };
 }
+auto Fifo(std::string name) {
+  return [name](const std::string& folder) {
+    fs::remove(At(folder, name));
+    ASSERT_EQ(mkfifo(At(folder, name).c_str(), 0644), 0);
+  };
+}
+auto LinkTo(std::string name, std::string target) {
+  return [name, target](const std::string& folder) {
+    fs::remove(At(folder, name));
+    fs::create_symlink(target, At(folder, name));
+  };
+}
+auto SparseOf(std::string name, uint64_t size) {
+  return [name, size](const std::string& folder) { fs::resize_file(At(folder, name), size); };
+}
 std::string Garbage(size_t size) {
   std::string bytes;
   uint32_t seed = 12345;
@@ -134,6 +162,7 @@ const std::string NotFound = "file not found";
 const std::string PastEnd = "read past the end of the file";
 const std::string Denied = "file access denied";
 const std::string Credits = "(c) 1994 Morvanth Software";
+constexpr int OutputLostExit = 74;
 const std::string DriverFatal = "The Following Error Has Occurred: ";
 
 BadInput Game(std::string what, std::function<void(const std::string&)> setUp, int exitCode,
@@ -212,14 +241,27 @@ std::vector<BadInput> BadInputs() {
            Credits),
       Game("driver larger than its block", Replaced(driver, Garbage(3805)), 1,
            DriverFatal + driver + " Is Too Large"),
-      // The files the programs replace: the work file beside them cannot be made.
+      // Files that are no regular files: refused at once as files that cannot be opened.
+      Game("picture a FIFO", Fifo(squ), 5, RunError(5, Denied, squ)),
+      Game("sprite group a link to /dev/zero", LinkTo(sgp, "/dev/zero"), 5, RunError(5, Denied, sgp)),
+      Game("level a FIFO", Fifo(level), 5, RunError(5, Denied, level)),
+      Game("high scores a FIFO", Fifo(hig), 5, RunError(5, Denied, hig)),
+      Game("high scores a link to /dev/null", LinkTo(hig, "/dev/null"), 5, RunError(5, Denied, hig)),
+      Game("driver a FIFO", Fifo(driver), 1, DriverFatal + "Cannot Open " + driver),
+      // A level file the folder lists counts, readable or not: the game stops when it comes.
+      Game("level 2 a FIFO", AlsoEntering(Fifo("Zanb0002.Rel")), 5, RunError(5, Denied, "Zanb0002.Rel"),
+           ToLevelTwo),
+      // Sizes beyond 32 bits do not wrap round.
+      Game("driver of 4 GiB and 103 bytes", SparseOf(driver, (uint64_t{1} << 32) + 103), 1,
+           DriverFatal + driver + " Is Too Large"),
+      // The files the programs replace.
       Game("high scores replaced", GameThatEntersTheTable, 0, Credits, EnterTheTable),
       Game("high scores with a stale work file", AlsoEntering(Replaced("Zanbrel.$$$", "stale")), 0,
            Credits, EnterTheTable),
-      Game("high scores' work file a directory", AlsoEntering(Directory("Zanbrel.$$$")), 5,
-           RunError(5, Denied, hig), EnterTheTable),
-      {"Go.Bat's work file a directory", "speedset", Directory("Go.$$$"), "idle\npress Enter\n", 5,
-       RunError(5, Denied, "Go.Bat")},
+      Game("high scores with a folder named as the work file", AlsoEntering(Directory("Zanbrel.$$$")), 0,
+           Credits, EnterTheTable),
+      {"Go.Bat with a folder named as the work file", "speedset", Directory("Go.$$$"),
+       "idle\npress Enter\n", 0, ""},
   };
 }
 
@@ -238,7 +280,8 @@ class HardeningFilesTest : public ::testing::TestWithParam<BadInput> {};
 TEST_P(HardeningFilesTest, EndsAsItMust) {
   const BadInput& input = GetParam();
   // The game's folder inside a folder of its own, so that a write beside it would show.
-  const std::string outside = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& outside = temp.path;
   const std::string folder = outside + "/game";
   fs::create_directory(folder);
   if (input.program == "Zanbrel") CopyGameFolder(folder);
@@ -256,10 +299,13 @@ TEST_P(HardeningFilesTest, EndsAsItMust) {
   for (const char* report : {"Sanitizer", "runtime error:", "machine fault"})
     EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;
   EXPECT_EQ(Names(outside), std::set<std::string>{"game/"});
-  // Nothing new in the folder; a stale work file may have been used up by the write.
+  // Nothing new in the folder but the table's lock file; a stale work file is taken away.
   std::set<std::string> namesAfter = Names(folder);
   namesBefore.erase("Zanbrel.$$$");
-  namesAfter.erase("Zanbrel.$$$");
+  namesAfter.erase("Zanbrel.Hig.lock");
+  if (!fs::is_directory(At(folder, "Zanbrel.$$$"))) EXPECT_FALSE(fs::exists(At(folder, "Zanbrel.$$$")));
+  namesAfter.erase("Zanbrel.$$$/");
+  namesBefore.erase("Zanbrel.$$$/");
   EXPECT_EQ(namesAfter, namesBefore);
 
   // The high-score table: as it was, or, after a game that entered it, the new one whole.
@@ -269,14 +315,14 @@ TEST_P(HardeningFilesTest, EndsAsItMust) {
     expected.insert(expected.begin() + 4, ScorePlace{"ZOE", 0, 1});
     expected.pop_back();
     EXPECT_EQ(ScoreFilePlaces(tableAfter), expected);
-    EXPECT_FALSE(fs::exists(At(folder, "Zanbrel.$$$")));
   } else if (!fs::is_directory(At(folder, "Zanbrel.Hig"))) {
     EXPECT_EQ(tableAfter, tableBefore);
   }
-  if (input.program == "speedset") {
+  if (input.program == "speedset" && input.exitCode != 0) {
     EXPECT_EQ(ReadFileBytes(At(folder, "Go.Bat")), batchBefore);
+  } else if (input.program == "speedset") {
+    EXPECT_TRUE(std::regex_match(ReadFileBytes(At(folder, "Go.Bat")), NewBatch));
   }
-  fs::remove_all(outside);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<BadInput>& info) {
@@ -286,5 +332,114 @@ std::string CaseName(const ::testing::TestParamInfo<BadInput>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, HardeningFilesTest, ::testing::ValuesIn(BadInputs()), CaseName);
+
+// ---- Things planted where the programs write ------------------------------------------------
+
+// Something put in place of a work file or of a file the programs replace, by another user of
+// the folder or by a careless one, pointing at the folder around the game's folder.
+enum class Plant { LinkOutside, HardLinkOutside, DanglingLink, Fifo, LinkToDevNull };
+
+struct PlantedCase {
+  std::string what;
+  std::string where;  // Zanbrel.$$$, Go.$$$, a capture's file or the table itself
+  Plant plant;
+};
+
+void PrintTo(const PlantedCase& planted, std::ostream* out) { *out << planted.what; }
+
+std::vector<PlantedCase> PlantedCases() {
+  const std::pair<const char*, Plant> plants[] = {
+      {"a link to a file outside", Plant::LinkOutside},
+      {"a hard link to a file outside", Plant::HardLinkOutside},
+      {"a dangling link to outside", Plant::DanglingLink},
+      {"a FIFO", Plant::Fifo},
+      {"a link to /dev/null", Plant::LinkToDevNull},
+  };
+  std::vector<PlantedCase> cases;
+  for (const char* where : {"Zanbrel.$$$", "Go.$$$", "shot.png"})
+    for (const auto& [what, plant] : plants) cases.push_back({std::string(where) + " " + what, where, plant});
+  // The table itself may be read through a link; it is replaced, never written through.
+  cases.push_back({"Zanbrel.Hig a link to a table outside", "Zanbrel.Hig", Plant::LinkOutside});
+  cases.push_back({"Zanbrel.Hig a hard link to a table outside", "Zanbrel.Hig", Plant::HardLinkOutside});
+  return cases;
+}
+
+void PlantIn(const std::string& folder, const PlantedCase& planted) {
+  const std::string path = At(folder, planted.where);
+  fs::remove(path);
+  switch (planted.plant) {
+    case Plant::LinkOutside: fs::create_symlink("../outside.txt", path); break;
+    case Plant::HardLinkOutside: fs::create_hard_link(folder + "/../outside.txt", path); break;
+    case Plant::DanglingLink: fs::create_symlink("../created.txt", path); break;
+    case Plant::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case Plant::LinkToDevNull: fs::create_symlink("/dev/null", path); break;
+  }
+}
+
+class PlantedFilesTest : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedFilesTest, NothingOutsideChangesAndTheWriteIsWhole) {
+  const PlantedCase& planted = GetParam();
+  const TempFolder temp;
+  const std::string& outside = temp.path;
+  const std::string folder = outside + "/game";
+  fs::create_directory(folder);
+  const std::string outsideText = planted.where == "Zanbrel.Hig" ? ScoreFileBytes(TestTable) : "outside\n";
+  WriteFileBytes(outside + "/outside.txt", outsideText);
+  const bool capture = planted.where == "shot.png", batch = planted.where == "Go.$$$";
+  std::string program = "Zanbrel", script = EnterTheTable;
+  if (batch) {
+    program = "speedset";
+    script = "idle\npress Enter\n";
+  } else {
+    CopyGameFolder(folder);
+    GameThatEntersTheTable(folder);
+    if (capture) script = "idle\nsnap shot\npress Escape\n";
+  }
+  PlantIn(folder, planted);
+
+  const ProgramRun run = RunHeadless(program, folder, script, {}, {{"PC_CLOCK", "14:03:22.51"}, {"PC_TIMEOUT", "600"}});
+
+  // Outside: the file as it was, nothing made, the device still a device.
+  EXPECT_EQ(Names(outside), (std::set<std::string>{"game/", "outside.txt"}));
+  EXPECT_EQ(ReadFileBytes(outside + "/outside.txt"), outsideText);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  struct stat info{};
+  if (capture && planted.plant == Plant::Fifo) {
+    // A FIFO is no file to replace: the capture is refused, the FIFO left, the run ended.
+    EXPECT_EQ(run.exitCode, OutputLostExit) << run.output;
+    EXPECT_EQ(run.output, "PC_CAPTURE: cannot write ./shot.png: not a regular file\n");
+    ASSERT_EQ(lstat(At(folder, "shot.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    return;
+  }
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  if (capture || planted.where == "Zanbrel.Hig") {
+    // The planted entry is replaced by a regular file of its own.
+    ASSERT_EQ(lstat(At(folder, planted.where).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_nlink, 1u);
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(At(folder, planted.where))));  // taken away
+  }
+  if (capture) {
+    EXPECT_EQ(ReadFileBytes(At(folder, "shot.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  } else if (batch) {
+    EXPECT_TRUE(std::regex_match(ReadFileBytes(At(folder, "Go.Bat")), NewBatch));
+  } else {
+    std::vector<ScorePlace> expected = TestTable;
+    expected.insert(expected.begin() + 4, ScorePlace{"ZOE", 0, 1});
+    expected.pop_back();
+    const std::string table = ReadFileBytes(At(folder, "Zanbrel.Hig"));
+    EXPECT_EQ(table.size(), 190u);
+    EXPECT_EQ(ScoreFilePlaces(table), expected);
+  }
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();  // no work file left
+}
+
+std::string PlantedName(const ::testing::TestParamInfo<PlantedCase>& info) { return TestNameOf(info.param.what); }
+
+INSTANTIATE_TEST_SUITE_P(EveryPlace, PlantedFilesTest, ::testing::ValuesIn(PlantedCases()), PlantedName);
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The PC's own inputs at their worst: every PC_ setting and script fault stops the game before
 // it starts, with one line that names the setting (and the script's line), exit status 125.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -15,7 +17,14 @@ struct BadSetup {
   std::map<std::string, std::string> environment;
   std::string script;  // empty: none
   std::string start;   // the line begins so
+  std::function<void(const std::string& folder)> setUp = {};  // in the game's folder
 };
+
+std::string Waits(int count, const std::string& length) {
+  std::string script;
+  for (int i = 0; i < count; ++i) script += "wait " + length + "\n";
+  return script;
+}
 
 void PrintTo(const BadSetup& setup, std::ostream* out) {
   *out << setup.start;
@@ -56,16 +65,45 @@ const BadSetup BadSetups[] = {
     {{}, std::string("press Enter\0x\n", 14), "PC_SCRIPT: "},
     {{}, "type \xC3\xA9t\xC3\xA9\n", "PC_SCRIPT: "},
     {{}, "wait " + std::string(1 << 20, '9') + "s\n", "PC_SCRIPT: "},
+    // Waits that are each short enough, but together would run the clock round.
+    {{}, Waits(5, "4000000000s"), "PC_SCRIPT: ", },
+    {{}, Waits(2, "4000000000s") + "press Enter\n", "PC_SCRIPT: "},
+    // Numbers that overflow, and garbage after a value.
+    {{{"PC_HEAP", "18014398509481985K"}}, "", "PC_HEAP: bad value"},
+    {{{"PC_SOUNDBLASTER", "A220 I7" + std::string(130, ' ') + "garbage"}}, "", "PC_SOUNDBLASTER: bad value"},
+    {{{"PC_SOUNDBLASTER", "A220 I7 Dx"}}, "", "PC_SOUNDBLASTER: bad value"},
+    {{{"PC_SCALE", " 2"}}, "", "PC_SCALE: bad value"},
+    // Values shown escaped and cut: newlines, a very long value, bytes that are not UTF-8.
+    {{{"PC_CPU", "1\nfast"}}, "", "PC_CPU: bad value \"1\\nfast\" ("},
+    {{{"PC_CPU", std::string(100000, '7')}}, "", "PC_CPU: bad value \"" + std::string(60, '7') + "...\" ("},
+    {{{"PC_VIDEO", "\xff\xfe\""}}, "", "PC_VIDEO: bad value \"\\xff\\xfe\\\"\" ("},
+    // Places that are no places: a name too long for the system, a loop of links.
+    {{{"PC_CAPTURE", std::string(300, 'c')}}, "", "PC_CAPTURE: cannot use " + std::string(60, 'c') + "...: File name too long"},
+    {{{"PC_CAPTURE", "loop/x"}}, "", "PC_CAPTURE: cannot use loop/x: Too many levels of symbolic links",
+     [](const std::string& folder) { std::filesystem::create_symlink("loop", folder + "/loop"); }},
+    {{{"PC_RECORD", "keys"}}, "", "PC_RECORD: cannot write keys: not a regular file",
+     [](const std::string& folder) { mkfifo((folder + "/keys").c_str(), 0644); }},
+    // Scripts that are no files, or too large to be one.
+    {{{"PC_SCRIPT", "/dev/zero"}}, "", "PC_SCRIPT: cannot read /dev/zero: not a regular file"},
+    {{{"PC_SCRIPT", "fifo"}}, "", "PC_SCRIPT: cannot read fifo: not a regular file",
+     [](const std::string& folder) { mkfifo((folder + "/fifo").c_str(), 0644); }},
+    {{{"PC_SCRIPT", "huge"}}, "", "PC_SCRIPT: cannot read huge: larger than 16 MiB",
+     [](const std::string& folder) {
+       WriteFileBytes(folder + "/huge", "");
+       std::filesystem::resize_file(folder + "/huge", (16 << 20) + 1);
+     }},
 };
 
 class HardeningSetupTest : public ::testing::TestWithParam<BadSetup> {};
 
 TEST_P(HardeningSetupTest, StopsBeforeTheStartWithOneLine) {
   const BadSetup& setup = GetParam();
-  const std::string outside = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& outside = temp.path;
   const std::string folder = outside + "/game";
   std::filesystem::create_directory(folder);
   CopyGameFolder(folder);
+  if (setup.setUp) setup.setUp(folder);
   const ProgramRun run = RunHeadless("Zanbrel", folder, setup.script, {}, setup.environment);
   EXPECT_EQ(run.exitCode, 125) << run.output;
   EXPECT_EQ(run.output.rfind(setup.start, 0), 0u) << run.output;
@@ -74,7 +112,6 @@ TEST_P(HardeningSetupTest, StopsBeforeTheStartWithOneLine) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside),
                           std::filesystem::directory_iterator()),
             1);
-  std::filesystem::remove_all(outside);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySetting, HardeningSetupTest, ::testing::ValuesIn(BadSetups));

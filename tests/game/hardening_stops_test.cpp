@@ -43,6 +43,8 @@ constexpr const char* WaitThere = "snap here\nwait 60s\npress Escape\n";
 const StopCase StopCases[] = {
     {"game title, SIGTERM", "Zanbrel", "idle\n", SIGTERM},
     {"game title, SIGINT", "Zanbrel", "idle\n", SIGINT},
+    {"game title, SIGHUP", "Zanbrel", "idle\n", SIGHUP},
+    {"game play, SIGPIPE", "Zanbrel", "idle\npress Enter\nwait 2500ms\n", SIGPIPE},
     {"game play, SIGTERM", "Zanbrel", "idle\npress Enter\nwait 2500ms\n", SIGTERM},
     {"game play, SIGINT", "Zanbrel", "idle\npress Enter\nwait 2500ms\n", SIGINT},
     {"game level complete", "Zanbrel", "idle\npress Enter\nidle\n", SIGTERM},
@@ -106,13 +108,13 @@ class HardeningStopsTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(HardeningStopsTest, EndsThroughTheExitChain) {
   const StopCase& stop = GetParam();
-  std::string folder;
-  if (std::string(stop.program) == "Zanbrel") {
+  const bool game = std::string(stop.program) == "Zanbrel";
+  const TempFolder temp = game ? MakeGameFolderWithoutLevels() : TempFolder();
+  const std::string& folder = temp.path;
+  if (game) {
     // Level 1 has nothing to clear and is the last: the game reaches every screen at once.
-    folder = MakeGameFolderWithoutLevels();
     WriteLevel(folder, 1, 1);
   } else {
-    folder = MakeTempFolder();
     WriteFileBytes(folder + "/Go.Bat", "@Echo Off\r\nZanbrel.Exe 1.00\r\n");
   }
   const std::string tableBefore = ReadFileBytes(folder + "/Zanbrel.Hig");
@@ -137,7 +139,6 @@ TEST_P(HardeningStopsTest, EndsThroughTheExitChain) {
         << batch;
   }
   EXPECT_FALSE(fs::exists(folder + "/Zanbrel.$$$"));
-  fs::remove_all(folder);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<StopCase>& info) {
@@ -147,6 +148,43 @@ std::string CaseName(const ::testing::TestParamInfo<StopCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, HardeningStopsTest, ::testing::ValuesIn(StopCases), CaseName);
+
+// ---- Scripts whose waits and idles meet ------------------------------------------------------
+
+struct ScriptShape {
+  const char* what;
+  const char* script;
+  int exitCode;  // 124: the script ran out while the game waited for a key
+};
+
+void PrintTo(const ScriptShape& shape, std::ostream* out) { *out << shape.what; }
+
+const ScriptShape ScriptShapes[] = {
+    {"an idle after a wait", "clock 12:00:00.00\nwait 5s\nsnap t1\nidle\nsnap t2\n", 124},
+    {"an idle after a wait, then Escape", "wait 5s\nsnap t1\nidle\nsnap t2\npress Escape\n", 0},
+    {"idles in a row", "idle\nidle\nsnap t1\nwait 1s\nidle\nidle\nsnap t2\n", 124},
+    {"a snap after the end", "idle\nsnap t1\npress Escape\nwait 10s\nsnap t2\n", 0},
+};
+
+class ScriptShapesTest : public ::testing::TestWithParam<ScriptShape> {};
+
+// Each ends by itself (a run that did not would meet the test's time limit) and writes every
+// snap, in the order of the script.
+TEST_P(ScriptShapesTest, EndsByItselfAndWritesEverySnap) {
+  const ScriptShape& shape = GetParam();
+  const TempFolder temp;
+  CopyGameFolder(temp.path);
+  const ProgramRun run = RunHeadless("Zanbrel", temp.path, shape.script, {}, {{"PC_CLOCK", "12:00:00.00"}});
+  EXPECT_EQ(run.exitCode, shape.exitCode) << run.output;
+  const std::string t1 = temp.path + "/t1.png", t2 = temp.path + "/t2.png";
+  ASSERT_TRUE(fs::exists(t1) && fs::exists(t2));
+  EXPECT_LE(fs::last_write_time(t1), fs::last_write_time(t2));
+  for (const auto& entry : fs::directory_iterator(temp.path))
+    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShape, ScriptShapesTest, ::testing::ValuesIn(ScriptShapes),
+                         [](const ::testing::TestParamInfo<ScriptShape>& info) { return TestNameOf(info.param.what); });
 
 // ---- A stop during the high-score write ------------------------------------------------------
 
@@ -171,7 +209,8 @@ void PrepareWrite(const std::string& folder) {
 }
 
 TEST(HardeningStopsTest, AStopAtAnyMomentOfTheWriteLeavesAWholeTable) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
 
@@ -205,7 +244,6 @@ TEST(HardeningStopsTest, AStopAtAnyMomentOfTheWriteLeavesAWholeTable) {
   EXPECT_GT(oldSeen, 0);
   EXPECT_GT(newSeen, 0);
   fs::current_path(previous);
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/graphics/sprites.h"
 #include "graphics_fixture.h"
 #include "runtime/heap.h"
+#include "tests/support/test_support.h"
 
 inline std::string LittleEndian(uint32_t value, int bytes) {
   std::string text;
@@ -80,12 +81,11 @@ class ImagesTest : public GraphicsTest {
   void SetUp() override {
     GraphicsTest::SetUp();
     previous = std::filesystem::current_path();
-    folder = MakeTempFolder();
+    folder = temp.path;
     std::filesystem::current_path(folder);
   }
   void TearDown() override {
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
   }
   void WriteFile(const std::string& name, const std::string& bytes) {
     WriteFileBytes(folder + "/" + name, bytes);
@@ -96,5 +96,6 @@ class ImagesTest : public GraphicsTest {
     ASSERT_EQ(MaxAvail(), bytes);
   }
   std::filesystem::path previous;
+  TempFolder temp;
   std::string folder;
 };

@@ -72,7 +72,7 @@ uint32_t PlayTest::SeedForDraw(uint16_t bound, uint16_t value) {
 }
 
 void PlayTest::EnterTempFolder() {
-  folder = MakeTempFolder();
+  folder = temp.path;
   previousFolder = std::filesystem::current_path().string();
   std::filesystem::current_path(folder);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/play/board.h"
+#include "tests/support/test_support.h"
 
 // Sprite n is filled with colour SpriteColour(n), except its top-left pixel, which is 0.
 constexpr uint8_t SpriteColour(int n) { return static_cast<uint8_t>(100 + n); }
@@ -34,6 +35,7 @@ class PlayTest : public ::testing::Test {
   // Puts a typed character into the BIOS keyboard buffer.
   static void TypeKey(char character);
 
+  TempFolder temp;
   std::string folder;
 
  private:

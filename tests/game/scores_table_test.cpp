@@ -1,5 +1,8 @@
 // The high-score file and table: reading, writing, the rows, the ranking and the sort.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <sys/wait.h>
 
 #include <cstddef>
@@ -39,12 +42,12 @@ class ScoresFileTest : public ::testing::Test {
   void SetUp() override {
     StartTestMachine();
     previous = std::filesystem::current_path();
-    folder = MakeTempFolder();
     std::filesystem::current_path(folder);
   }
   void TearDown() override { std::filesystem::current_path(previous); }
   std::filesystem::path previous;
-  std::string folder;
+  TempFolder temp;
+  std::string folder = temp.path;
 };
 
 TEST(ScoresLayoutTest, RecordFieldsLieWhereTheFileHasThem) {
@@ -107,18 +110,24 @@ TEST_F(ScoresFileTest, WritingLeavesOnlyTheTableFileBehind) {
   EXPECT_EQ(ReadFileBytes(folder + "/Zanbrel.Hig").substr(0, 19), RecordBytes("NEW", 1, 50));
 }
 
+// WriteHighScores in a process that may write no more than 100 bytes to a file.
+void WriteOnASmallDisk() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{100, 100};
+  setrlimit(RLIMIT_FSIZE, &small);
+  WriteHighScores();
+}
+
 TEST_F(ScoresFileTest, AFailedWriteStopsTheProgramAndKeepsTheOldTable) {
   WriteFileBytes(folder + "/Zanbrel.Hig", TableFile());
   ReadHighScores();
   HighScoreTable[0] = Place("NEW", 1, 50);
-  // The new table is written beside the old one first (as Zanbrel.$$$); a folder of that name
-  // makes the write fail.
-  std::filesystem::create_directory(folder + "/Zanbrel.$$$");
-  WriteFileBytes(folder + "/Zanbrel.$$$/keep", "x");
-  EXPECT_EXIT(
-      WriteHighScores(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
-      "");
+  // The new table is written beside the old one first; a disk that takes no more than 100
+  // bytes of a file makes the write fail.
+  EXPECT_EXIT(WriteOnASmallDisk(),
+      ::testing::ExitedWithCode(101), "");
   EXPECT_EQ(ReadFileBytes(folder + "/Zanbrel.Hig"), TableFile());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 struct RowCase {

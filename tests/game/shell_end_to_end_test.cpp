@@ -44,7 +44,8 @@ int PanelMismatches(const Snap& snap) {
 }
 
 TEST(ShellEndToEndTest, ABadDelayOptionWritesTheUsage) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   const ProgramRun run = RunHeadless("Zanbrel", folder, "", {"abc"}, FixedClock);
   EXPECT_EQ(run.exitCode, 1);
@@ -52,7 +53,8 @@ TEST(ShellEndToEndTest, ABadDelayOptionWritesTheUsage) {
 }
 
 TEST(ShellEndToEndTest, WithoutVgaOnlyTheRefusalIsWritten) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"abc"}}) {
@@ -65,7 +67,8 @@ TEST(ShellEndToEndTest, WithoutVgaOnlyTheRefusalIsWritten) {
 
 TEST(ShellEndToEndTest, EscapeOnTheTitleEndsWithTheCredits) {
   StartTestMachine();  // for the ROM font
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   const std::string script =
       "idle\n"
@@ -87,7 +90,8 @@ TEST(ShellEndToEndTest, EscapeOnTheTitleEndsWithTheCredits) {
 
 TEST(ShellEndToEndTest, EscapeInTheFirstLifeShowsTheTableAndLeavesTheFile) {
   StartTestMachine();
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   const std::string before = ReadFileBytes(folder + "/Zanbrel.Hig");
   ASSERT_EQ(before.size(), 190u);
@@ -161,7 +165,8 @@ std::vector<ScorePlace> TestTableWith(const ScorePlace& place, int index) {
 
 TEST(ShellEndToEndTest, ACompletedLevelEntersTheTableByName) {
   StartTestMachine();
-  const std::string folder = MakeGameFolderWithoutLevels();
+  const TempFolder temp = MakeGameFolderWithoutLevels();
+  const std::string& folder = temp.path;
   WriteLevel(folder, 1, 1);  // nothing to clear: completed after one pass
   WriteLevel(folder, 2, 2);  // everything to clear
   WriteFileBytes(folder + "/Zanbrel.Hig", ScoreFileBytes(TestTable));
@@ -202,7 +207,8 @@ TEST(ShellEndToEndTest, ACompletedLevelEntersTheTableByName) {
 
 TEST(ShellEndToEndTest, CompletingTheLastLevelShowsTheCongratulationFirst) {
   StartTestMachine();
-  const std::string folder = MakeGameFolderWithoutLevels();
+  const TempFolder temp = MakeGameFolderWithoutLevels();
+  const std::string& folder = temp.path;
   WriteLevel(folder, 1, 1);  // nothing to clear
   WriteLevel(folder, 2, 0);  // all blocked: no place for a bonus cell, nothing to clear
   WriteFileBytes(folder + "/Zanbrel.Hig", ScoreFileBytes(TestTable));

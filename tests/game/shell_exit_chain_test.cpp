@@ -86,7 +86,8 @@ struct EndCase {
 };
 
 TEST(ShellExitChainDeathTest, SoundStepRunsBeforeKeyboardStepAtEveryEnd) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   const EndCase cases[] = {
       {"normal end", [] { Halt(0); }, 0},

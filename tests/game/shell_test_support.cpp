@@ -67,8 +67,9 @@ int TextMismatches(const Snap& snap, int x, int y, const std::string& text, bool
   return mismatches;
 }
 
-std::string MakeGameFolderWithoutLevels() {
-  const std::string folder = MakeTempFolder();
+TempFolder MakeGameFolderWithoutLevels() {
+  TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -76,7 +77,7 @@ std::string MakeGameFolderWithoutLevels() {
         (name.substr(8) == ".Rel" || name.substr(8) == ".REL"))
       std::filesystem::remove(entry.path());
   }
-  return folder;
+  return temp;
 }
 
 void WriteLevel(const std::string& folder, int level, uint8_t cell) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/real48.h"
+#include "tests/support/test_support.h"
 
 // Sets the command line to the program name followed by these parameters.
 void SetArguments(std::vector<std::string> arguments);
@@ -25,7 +26,7 @@ Snap ReadSnap(const std::string& path);
 int TextMismatches(const Snap& snap, int x, int y, const std::string& text, bool backgroundZero);
 
 // A fresh game folder (the installed game) with every level file removed.
-std::string MakeGameFolderWithoutLevels();
+TempFolder MakeGameFolderWithoutLevels();
 // Writes Zanb000n.Rel with all 510 cells set to `cell`.
 void WriteLevel(const std::string& folder, int level, uint8_t cell);
 

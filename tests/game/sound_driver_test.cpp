@@ -197,7 +197,8 @@ TEST_F(SoundTest, FatalErrorCutsTheMessageAt255Characters) {
 namespace {
 // The whole program: without its driver file the game ends at start-up with the two lines.
 TEST(SoundEndToEndTest, TheGameWithoutCtVoiceDrvWritesTheTwoLinesAndExitsWith1) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   CopyGameFolder(folder);
   std::filesystem::remove(std::filesystem::path(folder) / "CT-VOICE.DRV");
   for (const char* card : {"A220 I7", "none"}) {

@@ -13,7 +13,6 @@
 
 void SoundTest::SetUp() {
   StartTestMachine();
-  folder = MakeTempFolder();
   previousFolder = std::filesystem::current_path().string();
   std::filesystem::current_path(folder);
   WriteDriverFile();

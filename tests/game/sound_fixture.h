@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/clock.h"
+#include "tests/support/test_support.h"
 
 class SoundTest : public ::testing::Test {
  protected:
@@ -21,7 +22,8 @@ class SoundTest : public ::testing::Test {
   // Runs the exit chain as Halt does, without ending the process.
   static void RunExitChain();
 
-  std::string folder;
+  TempFolder temp;
+  std::string folder = temp.path;
 
  private:
   std::string previousFolder;

@@ -45,14 +45,12 @@ TEST(Script, ErrorsNameTheLine) {
 }
 
 namespace {
-std::string EchoFolder() {
-  std::string folder = MakeTempFolder();
-  return folder;
-}
+TempFolder EchoFolder() { return TempFolder(); }
 }  // namespace
 
 TEST(EchoProgram, TypedKeysReachTheScreenAndCapturesAreWritten) {
-  std::string folder = EchoFolder();
+  const TempFolder temp = EchoFolder();
+  const std::string& folder = temp.path;
   ProgramRun run = RunHeadless("machine_echo", folder,
                                "idle\ntype Hi!\npress Right\npress Enter\nidle\ntext screen\nsnap screen\n"
                                "press G\nidle\nsnap picture\npress Space\npress Escape\n");
@@ -65,21 +63,22 @@ TEST(EchoProgram, TypedKeysReachTheScreenAndCapturesAreWritten) {
   EXPECT_EQ(attributes.substr(0, 4), "1e1e");
   EXPECT_GT(std::filesystem::file_size(folder + "/screen.png"), 1000u);
   EXPECT_GT(std::filesystem::file_size(folder + "/picture.png"), 500u);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(EchoProgram, EndsWith124WhenTheScriptRunsOut) {
-  std::string folder = EchoFolder();
+  const TempFolder temp = EchoFolder();
+  const std::string& folder = temp.path;
   ProgramRun run = RunHeadless("machine_echo", folder, "idle\ntype a\n");
   EXPECT_EQ(run.exitCode, 124);
   EXPECT_EQ(run.output, "Echo ready\n");
-  run = RunHeadless("machine_echo", folder, "", {}, {{"PC_TIMEOUT", "0.5"}, {"PC_SCRIPT", "/dev/null"}});
+  WriteFileBytes(folder + "/empty", "");
+  run = RunHeadless("machine_echo", folder, "", {}, {{"PC_TIMEOUT", "0.5"}, {"PC_SCRIPT", "empty"}});
   EXPECT_EQ(run.exitCode, 124);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(EchoProgram, BadSettingsAndScriptsAreOneLineWithStatus125) {
-  std::string folder = EchoFolder();
+  const TempFolder temp = EchoFolder();
+  const std::string& folder = temp.path;
   struct Case {
     std::map<std::string, std::string> environment;
     std::string script;
@@ -99,11 +98,11 @@ TEST(EchoProgram, BadSettingsAndScriptsAreOneLineWithStatus125) {
     EXPECT_EQ(run.output.rfind(c.start, 0), 0u) << run.output;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Recording, ReplaysTheSameKeysAtTheSameTimes) {
-  std::string folder = EchoFolder();
+  const TempFolder temp = EchoFolder();
+  const std::string& folder = temp.path;
   ProgramRun first = RunHeadless("machine_echo", folder,
                                  "clock 09:30:00.00\nidle\nwait 123ms\ntype ab\ndown Left\nwait 700ms\nup Left\n"
                                  "idle\ntext first\npress Escape\n",
@@ -115,5 +114,4 @@ TEST(Recording, ReplaysTheSameKeysAtTheSameTimes) {
                                   {}, {{"PC_RECORD", folder + "/again.txt"}});
   EXPECT_EQ(second.exitCode, 0) << second.output;
   EXPECT_EQ(ReadFileBytes(folder + "/again.txt"), recorded) << "the replay's keys arrive as recorded";
-  std::filesystem::remove_all(folder);
 }

@@ -84,7 +84,8 @@ TEST(SdlHostPicture, PictureKeepsItsAspectCentredInTheWindow) {
 }
 
 TEST(SdlHostScreenshot, TakesTheFirstFreeNumber) {
-  std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(folder.c_str()), 0);

@@ -16,12 +16,12 @@ set_target_properties(sdl_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINAR
 add_test(NAME sdl_window_demo
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_window_test.sh $<TARGET_FILE:sdl_demo> SdlDemo
           ${CMAKE_CURRENT_LIST_DIR}/sdl_demo/sdl_demo.script - text picture)
-set_tests_properties(sdl_window_demo PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+set_tests_properties(sdl_window_demo PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
 
 # The game's title screen in the window.
 if(TARGET Zanbrel)
   add_test(NAME sdl_window_game
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_window_test.sh $<TARGET_FILE:Zanbrel> Zanbrel
             ${CMAKE_CURRENT_LIST_DIR}/sdl_game_title.script ${ZANBREL_GAME_DIR} title)
-  set_tests_properties(sdl_window_game PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+  set_tests_properties(sdl_window_game PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
 endif()

@@ -3,12 +3,18 @@
 # ends with exit status 0, that its window (titled after the program) showed a picture, and
 # that the script's snaps are the same as those of the headless host.
 # Usage: sdl_window_test.sh PROGRAM TITLE SCRIPT DATA_FOLDER|- SNAP...
-# Exit status 77 (skipped) when there is no Xvfb or ImageMagick to check with.
+# Exit status 77 (skipped) when there is no Xvfb or ImageMagick to check with; under CI (CI set)
+# that is a failure, so that a green CI means the test ran.
 set -u
 program=$1 title=$2 script=$3 data=$4
 shift 4
+skip() {
+  if [ -n "${CI:-}" ]; then echo "FAIL: $* (a test may not be skipped under CI)"; exit 1; fi
+  echo "SKIP: $*"
+  exit 77
+}
 for tool in Xvfb import identify xwininfo; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
 
 work=$(mktemp -d)
@@ -26,7 +32,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77; }
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 

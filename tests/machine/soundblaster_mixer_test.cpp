@@ -49,7 +49,8 @@ uint64_t SampleIndex(VirtualTime t, uint32_t rate) {
 }
 
 TEST_F(SoundBlasterTest, AVoiceLandsInTheWavFileAtItsVirtualTime) {
-  const std::string path = MakeTempFolder() + "/run.wav";
+  const TempFolder folder;
+  const std::string path = folder.path + "/run.wav";
   PowerOnWith({}, path);
   ASSERT_EQ(SetUpDriver(), 0);
   PassTime(50 * Milliseconds);
@@ -73,7 +74,8 @@ TEST_F(SoundBlasterTest, AVoiceLandsInTheWavFileAtItsVirtualTime) {
 }
 
 TEST_F(SoundBlasterTest, TheSpeakerToneIsMixedAtItsFrequency) {
-  const std::string path = MakeTempFolder() + "/tone.wav";
+  const TempFolder folder;
+  const std::string path = folder.path + "/tone.wav";
   PowerOnWith({}, path);
   WritePort(0x43, 0xB6);
   WritePort(0x42, 1193 & 0xFF);  // 1193182 / 1193: about 1000 Hz

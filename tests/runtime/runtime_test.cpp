@@ -32,12 +32,10 @@ void InstallTwoSteps() {
 
 struct InFolder {
   std::string previous = std::filesystem::current_path();
-  std::string folder = MakeTempFolder();
+  TempFolder temp;
+  std::string folder = temp.path;
   InFolder() { std::filesystem::current_path(folder); }
-  ~InFolder() {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
-  }
+  ~InFolder() { std::filesystem::current_path(previous); }
 };
 }  // namespace
 

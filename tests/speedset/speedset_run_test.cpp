@@ -153,7 +153,8 @@ void ExpectResultsScreen(const TextCapture& results, const std::string& factor) 
 }
 
 TEST(SpeedsetRun, YesRunsTheTestShowsTheFactorAndWritesGoBat) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   WriteFileBytes(folder + "/GO.BAT", "old contents\r\n");
   // The workload takes about seven seconds and the results stay up for seven: look every
   // half second.
@@ -196,7 +197,8 @@ TEST(SpeedsetRun, YesRunsTheTestShowsTheFactorAndWritesGoBat) {
 }
 
 TEST(SpeedsetRun, NoLeavesGoBatAsItWas) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   WriteFileBytes(folder + "/Go.Bat", "@Echo Off\r\nZanbrel.Exe 3.21\r\n");
   const ProgramRun run = RunSpeedset(folder, "idle\npress Down\nidle\ntext no\npress Enter\n");
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -209,7 +211,8 @@ TEST(SpeedsetRun, NoLeavesGoBatAsItWas) {
 }
 
 TEST(SpeedsetRun, EscapeAsksTheQuestionAgain) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   const ProgramRun run = RunSpeedset(
       folder, "idle\npress Escape\nidle\ntext again\npress Escape\nidle\npress Up\npress Enter\n");
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -220,7 +223,8 @@ TEST(SpeedsetRun, EscapeAsksTheQuestionAgain) {
 }
 
 TEST(SpeedsetRun, NoRoomForAWindowStopsWithItsMessage) {
-  const std::string folder = MakeTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path;
   const ProgramRun run =
       RunHeadless("speedset", folder, "", {}, {{"PC_CAPTURE", folder}, {"PC_HEAP", "512"}});
   EXPECT_EQ(run.exitCode, 1) << run.output;

@@ -1,8 +1,12 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +17,23 @@
 #include "machine/machine.h"
 #include "machine/settings.h"
 #include "runtime/system.h"
+
+namespace {
+// Under CI (CI set in the environment) a skipped test fails its run: a green CI means that
+// every test ran.
+struct SkipsFailUnderCi : ::testing::EmptyTestEventListener {
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (!result.skipped() || !std::getenv("CI")) return;
+    std::printf("[  FAILED  ] a test may not be skipped under CI: %s\n", result.message());
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+};
+const bool SkipsWatched = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SkipsFailUnderCi);
+  return true;
+}();
+}  // namespace
 
 void StartTestMachine(uint32_t heapBytes) {
   Settings = MachineSettings{};
@@ -27,11 +48,18 @@ void StartTestMachine(uint32_t heapBytes) {
   SetCommandLine(1, arguments);
 }
 
-std::string MakeTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zanbrel-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
+TempFolder::TempFolder() {
+  path = (std::filesystem::temp_directory_path() / "zanbrel-test-XXXXXX").string();
+  if (!mkdtemp(path.data())) std::abort();
 }
+
+TempFolder::~TempFolder() {
+  if (path.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+TempFolder::TempFolder(TempFolder&& other) noexcept : path(std::move(other.path)) { other.path.clear(); }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary);
@@ -39,10 +67,18 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return "";  // a FIFO would block
   std::ifstream file(path, std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();
   return content.str();
+}
+
+std::string TestNameOf(const std::string& what) {
+  std::string name;
+  for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 void CopyGameFolder(const std::string& folder) {
@@ -60,32 +96,61 @@ std::string Quoted(const std::string& text) {
 }
 }  // namespace
 
-ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& script,
-                       const std::vector<std::string>& arguments,
-                       const std::map<std::string, std::string>& environment) {
-  std::string command = "cd " + Quoted(folder) + " && env PC_HOST=headless";
-  std::string scriptPath;
+namespace {
+std::string NewTempFile(const char* stem) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) std::abort();
+  close(descriptor);
+  return pattern;
+}
+}  // namespace
+
+StartedProgram StartHeadless(const std::string& program, const std::string& folder, const std::string& script,
+                             const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::string>& environment,
+                             const ProcessLimits& limits) {
+  StartedProgram started;
+  std::string command = "cd " + Quoted(folder) + " && exec env PC_HOST=headless";
   if (!script.empty()) {
-    char pattern[] = "/tmp/zanbrel-script-XXXXXX";
-    int descriptor = mkstemp(pattern);
-    if (descriptor < 0) std::abort();
-    close(descriptor);
-    scriptPath = pattern;
-    WriteFileBytes(scriptPath, script);
-    command += " PC_SCRIPT=" + Quoted(scriptPath);
+    started.scriptPath = NewTempFile("zanbrel-script");
+    WriteFileBytes(started.scriptPath, script);
+    command += " PC_SCRIPT=" + Quoted(started.scriptPath);
   }
   for (const auto& [name, value] : environment) command += " " + name + "=" + Quoted(value);
   command += " " + Quoted(std::string(ZANBREL_BINARY_DIR) + "/" + program);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  command += " 2>&1 </dev/null";
-  ProgramRun run;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  started.outputPath = NewTempFile("zanbrel-output");
+  command += " >" + Quoted(started.outputPath) + " 2>&1 </dev/null";
+  if (limits.outputClosed) command += " >&-";
+  started.pid = fork();
+  if (started.pid == 0) {
+    if (limits.fileSize) {
+      std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails as on a full disk
+      const rlimit size{limits.fileSize, limits.fileSize};
+      setrlimit(RLIMIT_FSIZE, &size);
+    }
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
-  if (!scriptPath.empty()) std::remove(scriptPath.c_str());
+  return started;
+}
+
+ProgramRun FinishHeadless(StartedProgram& started) {
+  ProgramRun run;
+  int status = 0;
+  if (started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid)
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.output = ReadFileBytes(started.outputPath);
+  std::remove(started.outputPath.c_str());
+  if (!started.scriptPath.empty()) std::remove(started.scriptPath.c_str());
+  started = StartedProgram{};
   return run;
+}
+
+ProgramRun RunHeadless(const std::string& program, const std::string& folder, const std::string& script,
+                       const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& environment) {
+  StartedProgram started = StartHeadless(program, folder, script, arguments, environment);
+  return FinishHeadless(started);
 }

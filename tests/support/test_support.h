@@ -9,10 +9,21 @@
 // (keys are queued with QueueKeyEvent), a fixed clock (12:00:00.00) and `heapBytes` of heap.
 void StartTestMachine(uint32_t heapBytes = 400 * 1024);
 
-// A fresh empty folder under the system's temporary folder.
-std::string MakeTempFolder();
+// A fresh empty folder under the system's temporary folder (zanbrel-test-XXXXXX), removed with
+// everything in it when the TempFolder goes out of scope.
+struct TempFolder {
+  TempFolder();
+  ~TempFolder();
+  TempFolder(TempFolder&& other) noexcept;
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string path;
+};
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The bytes of a regular file (through links); empty for anything else.
 std::string ReadFileBytes(const std::string& path);
+// A description as the name of a parameterised test: letters and digits, the rest '_'.
+std::string TestNameOf(const std::string& what);
 // Copies every file of the built game folder into `folder`.
 void CopyGameFolder(const std::string& folder);
 
@@ -25,3 +36,20 @@ struct ProgramRun {
 ProgramRun RunHeadless(const std::string& program, const std::string& folder,
                        const std::string& script, const std::vector<std::string>& arguments = {},
                        const std::map<std::string, std::string>& environment = {});
+
+// The same, started and left running: FinishHeadless waits for its end.
+struct StartedProgram {
+  int pid = -1;
+  std::string outputPath, scriptPath;
+};
+// How the program's process is held: the largest file it may write, as on a full disk (0: no
+// limit); its standard output closed (the output then holds standard error only).
+struct ProcessLimits {
+  uint64_t fileSize = 0;
+  bool outputClosed = false;
+};
+StartedProgram StartHeadless(const std::string& program, const std::string& folder,
+                             const std::string& script, const std::vector<std::string>& arguments = {},
+                             const std::map<std::string, std::string>& environment = {},
+                             const ProcessLimits& limits = {});
+ProgramRun FinishHeadless(StartedProgram& started);
