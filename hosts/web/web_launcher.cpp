@@ -3,6 +3,7 @@
 // clock and gives the browser its turn at every frame (the program's waits are Asyncify
 // sleeps), so the page stays responsive.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,9 @@ void WebStop(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Files are made readable and writable by their owner, as on any Linux system (Emscripten
+  // starts with a mask that would leave new files unreadable to the program itself).
+  umask(022);
   TakePageSettings();
   ReadSettings();
   if (!OpenWebFiles()) return 1;
