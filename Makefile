@@ -8,7 +8,7 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) -G "Unix Makefiles" > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
+	@cmake -S . -B $(BUILD) -G "Unix Makefiles" $(CMAKE_OPTIONS) > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
 	@cmake --build $(BUILD) -j$(JOBS)
 
 play: build
@@ -17,17 +17,20 @@ play: build
 speedset: build
 	@scripts/play.sh $(BUILD) speedset
 
+# The tests build with warnings as errors (the option stays in the build folder's cache).
+test: CMAKE_OPTIONS += -DZANBREL_WERROR=ON
 test: build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 300
 	@$(MAKE) --no-print-directory test-sanitize
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (every report
-# fails its test). The window host's tests run without leak checks: the system's display and
+# fails its test). Warnings are not errors here: the sanitizers' instrumentation makes the
+# compiler guess at uninitialised values inside the standard library. The window host's tests run without leak checks: the system's display and
 # D-Bus libraries under SDL leave blocks behind that are none of ours.
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-sanitize: setup
-	@cmake -S . -B $(SANITIZE_BUILD) -G "Unix Makefiles" -DZANBREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1" > $(SANITIZE_BUILD).configure.log 2>&1 || (cat $(SANITIZE_BUILD).configure.log; exit 1)
+	@cmake -S . -B $(SANITIZE_BUILD) -G "Unix Makefiles" -DZANBREL_SANITIZE=ON -DZANBREL_WERROR=OFF -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1" > $(SANITIZE_BUILD).configure.log 2>&1 || (cat $(SANITIZE_BUILD).configure.log; exit 1)
 	@cmake --build $(SANITIZE_BUILD) -j$(JOBS)
 	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -E '^sdl_window'
 	@$(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -R '^sdl_window'

@@ -30,8 +30,8 @@
 #include "game/shell/shell.h"
 #include "game/sound/sound.h"
 #include "hosts/hosts.h"
-#include "machine/clock.h"
-#include "machine/machine.h"
+#include "machine/hardware/clock.h"
+#include "machine/internal.h"
 #include "machine/settings.h"
 #include "runtime/system.h"
 

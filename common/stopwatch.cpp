@@ -1,7 +1,7 @@
 #include "common/stopwatch.h"
 
+#include "machine/bios/bios.h"
 #include "machine/memory.h"
-#include "machine/pit.h"
 
 int32_t StartTicks = 0;
 int32_t ElapsedTicks = 0;

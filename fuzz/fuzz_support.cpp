@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "machine/host.h"
-#include "machine/machine.h"
+#include "machine/internal.h"
 #include "machine/settings.h"
 #include "runtime/system.h"
 

@@ -14,7 +14,7 @@
 #include "game/play/sentries.h"
 #include "game/shell/shell.h"
 #include "game/sound/sound.h"
-#include "machine/soundblaster.h"
+#include "machine/hardware/soundblaster.h"
 #include "runtime/heap.h"
 
 namespace {

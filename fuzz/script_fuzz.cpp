@@ -7,9 +7,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "hosts/common/script.h"
-#include "machine/events.h"
-#include "machine/host.h"
-#include "machine/machine.h"
+#include "machine/hardware/events.h"
+#include "machine/internal.h"
 #include "runtime/console.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "game/sound/sound.h"
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 #include "machine/memory.h"
-#include "machine/soundblaster.h"
+#include "machine/hardware/soundblaster.h"
 #include "runtime/heap.h"
 
 namespace {
@@ -64,9 +64,11 @@ void PlayOneVoice(const uint8_t* data, size_t size) {
   std::memcpy(voice, data, size);
   voice[size] = 0;
   PlayFrom(voice, stopAfter);
-  uint8_t* top = Memory + MemorySize - size;
-  std::memcpy(top, data, size);
-  PlayFrom(top, stopAfter);
+  if (size > 0) {  // an empty voice has no last byte (one past the PC's memory has no far address)
+    uint8_t* top = Memory + MemorySize - size;
+    std::memcpy(top, data, size);
+    PlayFrom(top, stopAfter);
+  }
   CallDriver(9);
 }
 }  // namespace

@@ -3,13 +3,14 @@
 #include "fuzz/fuzz_support.h"
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 #include "runtime/system.h"
 
 namespace {
 void StartAndStopSound(const uint8_t* data, size_t size) {
   FuzzWriteFile(VoiceDriverFileName, data, size);
   InitSound();
+  PlaceEffects();
   for (uint8_t effect = EffectDeath; effect <= EffectLife; ++effect) {
     PlayEffect(static_cast<Effect>(effect));
     PassTime(20 * Milliseconds);

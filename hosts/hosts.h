@@ -1,6 +1,6 @@
 // The three hosts. Each fills the interface the machine calls; false when it cannot run here.
 #pragma once
-#include "machine/host.h"
+#include "machine/seam.h"
 
 bool OpenHeadlessHost(HostInterface& host);
 // Ends a headless run that has not ended after `seconds` of real time (PC_TIMEOUT): the

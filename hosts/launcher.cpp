@@ -12,11 +12,13 @@
 #include <exception>
 #include <new>
 
+#include "hosts/common/host_settings.h"
+#include "hosts/common/pace.h"
 #include "hosts/common/record.h"
 #include "hosts/common/script.h"
+#include "hosts/common/wav.h"
 #include "hosts/hosts.h"
-#include "machine/events.h"
-#include "machine/machine.h"
+#include "machine/seam.h"
 #include "machine/settings.h"
 #include "machine/work_file.h"
 #include "runtime/program.h"
@@ -25,6 +27,7 @@
 namespace {
 HostInterface BaseHost;
 bool Scripted = false;
+bool Paced = false;
 bool PoweredOn = false;
 
 // The largest script read: far more than the recording of hours of play.
@@ -32,13 +35,26 @@ constexpr off_t LargestScript = 16 << 20;
 
 VirtualTime ScriptedWaitForInput(VirtualTime now) {
   VirtualTime next = ContinueScript(now);
-  if (next != UINT64_MAX) return next;
-  return BaseHost.WaitForInput ? BaseHost.WaitForInput(now) : UINT64_MAX;
+  if (next != NeverTime) return next;
+  return BaseHost.WaitForInput ? BaseHost.WaitForInput(now) : NeverTime;
+}
+
+// The host's poll, then the wall clock's pace for a host that runs in real time.
+void PolledHost(VirtualTime now) {
+  if (BaseHost.Poll) BaseHost.Poll(now);
+  if (Paced) KeepPace(now);
+}
+
+// Sound goes to the host that plays it and to the WAV file of PC_AUDIO.
+void HeardSamples(const int16_t* samples, size_t count) {
+  if (BaseHost.audioRate > 0 && BaseHost.AudioSamples) BaseHost.AudioSamples(samples, count);
+  WriteWavSamples(samples, count);
 }
 
 void StopHost(int exitCode) {
+  CloseWav();
   if (Scripted) FinishCaptures();
-  if (!FinishRecording()) ReportOutputLost("PC_RECORD", Settings.record, errno);
+  if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
 }
 
@@ -64,7 +80,7 @@ void KeepStandardDescriptors() {
 }
 
 bool OpenChosenHost(HostInterface& host) {
-  const std::string& wanted = Settings.host;
+  const std::string& wanted = HostSettings.host;
 #ifdef HAVE_SDL_HOST
   if (wanted == "sdl") return OpenSdlHost(host, ProgramName);
   if (wanted.empty() && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) &&
@@ -90,7 +106,7 @@ bool OpenChosenHost(HostInterface& host) {
 // The script is read whole before the run: a regular file of at most LargestScript bytes (a
 // FIFO, a device or a folder is refused at once, never waited on or read without end).
 void ReadScript(std::vector<ScriptCommand>& commands) {
-  const std::string& path = Settings.script;
+  const std::string& path = HostSettings.script;
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
   struct stat info{};
@@ -130,38 +146,53 @@ void FixClock() {
 // could not be written would be lost without a word.
 void CheckOutputPlaces() {
   struct stat info{};
-  if (stat(Settings.capture.c_str(), &info) != 0) {
-    if (errno == ENOENT) SetupError("PC_CAPTURE: no folder " + ShownValue(Settings.capture));
-    SetupError("PC_CAPTURE", "cannot use", Settings.capture, errno);
+  if (stat(HostSettings.capture.c_str(), &info) != 0) {
+    if (errno == ENOENT) SetupError("PC_CAPTURE: no folder " + ShownValue(HostSettings.capture));
+    SetupError("PC_CAPTURE", "cannot use", HostSettings.capture, errno);
   }
-  if (!S_ISDIR(info.st_mode)) SetupError("PC_CAPTURE: no folder " + ShownValue(Settings.capture));
+  if (!S_ISDIR(info.st_mode)) SetupError("PC_CAPTURE: no folder " + ShownValue(HostSettings.capture));
   WorkFile work;
-  if (!Settings.record.empty()) {
-    if (!OpenWorkFile(Settings.record, work)) SetupError("PC_RECORD", "cannot write", Settings.record, errno);
+  if (!HostSettings.record.empty()) {
+    if (!OpenWorkFile(HostSettings.record, work)) SetupError("PC_RECORD", "cannot write", HostSettings.record, errno);
     DiscardWorkFile(work);
   }
 }
 
+// PC_AUDIO: the mixer renders at the host's rate, or at the WAV file's own when the host takes
+// no sound.
+void StartWav(HostInterface& host) {
+  if (HostSettings.audio.empty()) return;
+  const uint32_t rate = host.audioRate > 0 ? host.audioRate : WavRate;
+  if (!OpenWav(HostSettings.audio, rate)) SetupError("PC_AUDIO", "cannot write", HostSettings.audio, errno);
+  host.audioRate = rate;
+  host.AudioSamples = HeardSamples;
+}
+
 void Run(int argc, char** argv) {
-  ReadSettings();
+  ReadHostSettings();
+  ReadMachineSettings();
   CheckOutputPlaces();
   std::vector<ScriptCommand> commands;
-  Scripted = !Settings.script.empty();
+  Scripted = !HostSettings.script.empty();
   if (Scripted) ReadScript(commands);
   FixClock();
   HostInterface host;
   if (!OpenChosenHost(host)) SetupError("PC_HOST: no host can run here");
   const bool headless = std::string(host.name) == "headless";
   BaseHost = host;
+  Paced = host.realtime || HostSettings.realtime;
   host.WaitForInput = ScriptedWaitForInput;
+  host.Poll = PolledHost;
   host.Stop = StopHost;
+  StartWav(host);
   PoweredOn = true;
   PowerOn(host);
-  if (!Settings.record.empty()) StartRecording(Settings.record, Settings.clockHundredths);
-  if (Scripted) StartScript(commands, Settings.capture);
+  if (Paced) StartPacing(MachineTime());
+  if (!HostSettings.record.empty()) StartRecording(HostSettings.record, Settings.clockHundredths);
+  if (Scripted) StartScript(commands, HostSettings.capture);
   if (headless) {
-    ScheduleEvent(static_cast<VirtualTime>(Settings.timeout * 1e9), TimeoutDue);
-    StartHeadlessWatchdog(Settings.timeout);
+    ScheduleHostEvent(static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);
+    StartHeadlessWatchdog(HostSettings.timeout);
   }
   SetCommandLine(argc, argv);
   ProgramMain();

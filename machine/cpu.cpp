@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "machine/clock.h"
-#include "machine/machine.h"
+#include "machine/hardware/clock.h"
+#include "machine/internal.h"
 
 namespace {
 // Native code lives at E000:0000 on, one 16-byte slot per routine.
@@ -12,8 +12,6 @@ std::vector<NativeRoutine> NativeRoutines;
 std::vector<FarCallServer> FarCallServers;
 bool InterruptFlag = true;
 }  // namespace
-
-void DeliverPendingInterrupts();  // pic.cpp
 
 FarPointer NativeAddress(NativeRoutine routine) {
   for (size_t i = 0; i < NativeRoutines.size(); ++i)

@@ -1,5 +1,5 @@
 // The processor as the programs see it: registers for service calls, software interrupts,
-// far calls, and the interrupt flag.
+// far calls, the interrupt flag, and IN and OUT to the device ports.
 #pragma once
 #include <cstdint>
 
@@ -40,3 +40,8 @@ void SetInterruptVector(uint8_t number, FarPointer address);
 // target of a far call, it serves the call and returns true, or returns false.
 using FarCallServer = bool (*)(FarPointer target, Registers& registers);
 void AddFarCallServer(FarCallServer server);
+
+// IN and OUT. Each access is charged and delivers due events first; a port that no device
+// answers reads all ones.
+uint8_t ReadPort(uint16_t port);
+void WritePort(uint16_t port, uint8_t value);

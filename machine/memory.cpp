@@ -1,11 +1,16 @@
 #include "machine/memory.h"
 
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
+#include "machine/internal.h"
 
 uint8_t Memory[MemorySize];
 
 FarPointer FarAddressOf(const void* pointer) {
-  const uint32_t linear = static_cast<uint32_t>(static_cast<const uint8_t*>(pointer) - Memory);
+  const auto address = reinterpret_cast<uintptr_t>(pointer);
+  const auto first = reinterpret_cast<uintptr_t>(Memory);
+  if (address < first || address >= first + MemorySize)
+    MachineFault("a far address of memory outside the PC");
+  const uint32_t linear = static_cast<uint32_t>(address - first);
   return {static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 15)};
 }
 

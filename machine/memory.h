@@ -19,7 +19,8 @@ inline uint32_t LinearAddress(FarPointer p) {
 inline uint8_t* RealPointer(uint16_t segment, uint16_t offset) {
   return Memory + LinearAddress({segment, offset});
 }
-// The far address of a pointer into Memory (normalised: offset below 16).
+// The far address of a pointer into Memory (normalised: offset below 16). A pointer outside
+// the PC's memory has no far address: the machine stops with a fault.
 FarPointer FarAddressOf(const void* pointer);
 
 // Little-endian access to Memory without charging time (machine-internal and tests).
@@ -40,6 +41,12 @@ constexpr uint16_t BiosDataSegment = 0x0040;
 constexpr uint16_t BiosTickCountLow = 0x006C;   // 32-bit tick count at 0040:006C
 constexpr uint16_t BiosTickCountHigh = 0x006E;
 constexpr uint16_t BiosMidnightFlag = 0x0070;
+constexpr uint16_t BiosVideoMode = 0x0049;      // current video mode
+constexpr uint16_t BiosScreenColumns = 0x004A;  // columns of the text screen
+constexpr uint16_t BiosCursorColumn = 0x0050;   // cursor of page 0
+constexpr uint16_t BiosCursorRow = 0x0051;
+constexpr uint16_t BiosCursorEnd = 0x0060;      // cursor shape: last and first scan line
+constexpr uint16_t BiosCursorStart = 0x0061;
 // The program's own data that devices must reach (voice data, status words): 0100:0000 up to
 // the heap, which begins at 1000:0000.
 constexpr uint16_t ProgramDataSegment = 0x0100;

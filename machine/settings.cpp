@@ -7,8 +7,7 @@
 
 MachineSettings Settings;
 
-namespace {
-[[noreturn]] void BadSetting(const char* name, const char* value, const char* expected) {
+void BadSetting(const char* name, const char* value, const char* expected) {
   std::fprintf(stderr, "%s: bad value \"%s\" (%s)\n", name, ShownValue(value).c_str(), expected);
   std::exit(125);
 }
@@ -27,7 +26,7 @@ bool ParseWhole(const char* text, uint64_t& value) {
 }
 
 // Bytes, or kilobytes with K after the number.
-bool ParseBytes(const char* text, uint64_t& bytes) {
+static bool ParseBytes(const char* text, uint64_t& bytes) {
   std::string number = text;
   uint64_t scale = 1;
   if (!number.empty() && (number.back() == 'K' || number.back() == 'k')) {
@@ -53,6 +52,7 @@ bool ParseFlag(const char* text, bool& value) {
   return true;
 }
 
+namespace {
 // The digits of a BLASTER field after its letter, in the base given, nothing else; at most
 // four digits.
 bool ParseField(const char* digits, int base, long& value) {
@@ -124,21 +124,9 @@ std::string ShownValue(const std::string& value) {
   return shown;
 }
 
-void ReadSettings() {
+void ReadMachineSettings() {
   Settings = MachineSettings{};
   auto get = [](const char* name) -> const char* { return std::getenv(name); };
-  if (const char* v = get("PC_HOST")) {
-    if (std::strcmp(v, "sdl") && std::strcmp(v, "terminal") && std::strcmp(v, "headless") && *v)
-      BadSetting("PC_HOST", v, "sdl, terminal or headless");
-    Settings.host = v;
-  }
-  if (const char* v = get("PC_SCRIPT")) Settings.script = v;
-  if (const char* v = get("PC_RECORD")) Settings.record = v;
-  if (const char* v = get("PC_CAPTURE")) {
-    if (!*v) BadSetting("PC_CAPTURE", v, "a folder");
-    Settings.capture = v;
-  }
-  if (const char* v = get("PC_AUDIO")) Settings.audio = v;
   if (const char* v = get("PC_CPU")) {
     if (!ParseNumber(v, Settings.cpu) || !(Settings.cpu >= 0.01 && Settings.cpu <= 1000))
       BadSetting("PC_CPU", v, "a speed from 0.01 to 1000 times the reference PC");
@@ -160,25 +148,5 @@ void ReadSettings() {
   if (const char* v = get("PC_CLOCK")) {
     if (!ParseClock(v, Settings.clockHundredths)) BadSetting("PC_CLOCK", v, "HH:MM:SS.hh");
     Settings.clockSet = true;
-  }
-  if (const char* v = get("PC_TIMEOUT")) {
-    if (!ParseNumber(v, Settings.timeout) || !(Settings.timeout > 0 && Settings.timeout < 1e7))
-      BadSetting("PC_TIMEOUT", v, "virtual seconds");
-  }
-  if (const char* v = get("PC_REALTIME")) {
-    if (!ParseFlag(v, Settings.realtime)) BadSetting("PC_REALTIME", v, "0 or 1");
-  }
-  if (const char* v = get("PC_ASPECT")) {
-    if (std::strcmp(v, "1:1") == 0) Settings.squarePixels = true;
-    else if (std::strcmp(v, "4:3") == 0) Settings.squarePixels = false;
-    else BadSetting("PC_ASPECT", v, "4:3 or 1:1");
-  }
-  if (const char* v = get("PC_SCALE")) {
-    uint64_t scale = 0;
-    if (!ParseWhole(v, scale) || scale > 16) BadSetting("PC_SCALE", v, "0 to 16");
-    Settings.scale = static_cast<int>(scale);
-  }
-  if (const char* v = get("PC_FULLSCREEN")) {
-    if (!ParseFlag(v, Settings.fullscreen)) BadSetting("PC_FULLSCREEN", v, "0 or 1");
   }
 }

@@ -1,17 +1,16 @@
-// The PC's setup, read from PC_ environment variables at power-on. A bad value is a one-line
-// error naming the variable, exit status 125.
+// The PC's setup, read from PC_ environment variables before power-on. A bad value is a
+// one-line error naming the variable, exit status 125. The hosts read their own (PC_HOST and
+// the rest) with the same helpers.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "machine/vga.h"
+// The display adapter: a VGA; an EGA (no mode 13h, no display combination code); a CGA (nor
+// font information: programs take it for a card that shows snow); the terminal's text-only
+// adapter (answers as an EGA).
+enum class VideoAdapter : uint8_t { Vga, Ega, Cga, TextOnly };
 
 struct MachineSettings {
-  std::string host;               // PC_HOST: sdl, terminal, headless, or empty for the default
-  std::string script;             // PC_SCRIPT: input script (headless)
-  std::string record;             // PC_RECORD: write every key event as a script
-  std::string capture = ".";      // PC_CAPTURE: folder for snaps and text captures
-  std::string audio;              // PC_AUDIO: write all sound as a WAV file
   double cpu = 1.0;               // PC_CPU: speed relative to the reference PC
   uint32_t heap = 400 * 1024;     // PC_HEAP: bytes of heap at start
   VideoAdapter video = VideoAdapter::Vga;  // PC_VIDEO: vga, ega or cga
@@ -20,18 +19,21 @@ struct MachineSettings {
   uint8_t soundBlasterIrq = 7;
   bool clockSet = false;          // PC_CLOCK: HH:MM:SS.hh at power-on
   uint32_t clockHundredths = 0;   // time of day at power-on, in hundredths of a second
-  double timeout = 3600;          // PC_TIMEOUT: virtual seconds (headless)
-  bool realtime = false;          // PC_REALTIME=1
-  bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)
-  int scale = 0;                  // PC_SCALE: integer window scale, 0 = fit freely
-  bool fullscreen = false;        // PC_FULLSCREEN=1
 };
 extern MachineSettings Settings;
 
-// Reads every PC_ variable; on a bad value writes "NAME: reason" to stderr and exits with 125.
-void ReadSettings();
+// Reads the machine's PC_ variables; on a bad value writes "NAME: bad value ..." to stderr and
+// exits with 125.
+void ReadMachineSettings();
 // Parses one value (for the script's clock line too); false on a bad value.
 bool ParseClock(const std::string& text, uint32_t& hundredths);
+
+// Helpers for reading a PC_ variable.
+[[noreturn]] void BadSetting(const char* name, const char* value, const char* expected);
+bool ParseNumber(const char* text, double& value);
+// A whole decimal number, nothing before or after it; false past UINT64_MAX.
+bool ParseWhole(const char* text, uint64_t& value);
+bool ParseFlag(const char* text, bool& value);
 // A value from outside as an error line shows it: its first ShownValueLength characters, each
 // byte outside printable ASCII (and the backslash and the quote) written as an escape, and
 // "..." after a value that was cut.

@@ -1,11 +1,10 @@
 #include "runtime/console.h"
 
-#include "machine/clock.h"
+#include "machine/bios/bios.h"
 #include "machine/cpu.h"
-#include "machine/dos.h"
+#include "machine/dos/dos.h"
+#include "machine/hardware/clock.h"
 #include "machine/memory.h"
-#include "machine/ports.h"
-#include "machine/vga.h"
 
 uint8_t TextAttr = 0x07;
 
@@ -13,31 +12,37 @@ namespace {
 int WindowLeft = 0, WindowTop = 0, WindowRight = 79, WindowBottom = 24;  // 0-based, inclusive
 uint8_t PendingScanCode = 0;  // second half of an extended key for ReadKey
 
-int ScreenColumns() { return Vga.mode == 0x13 ? 40 : 80; }
+// The video mode and cursor as the BIOS keeps them in its data area.
+uint8_t BiosDataByte(uint16_t offset) { return *RealPointer(BiosDataSegment, offset); }
+bool InGraphicsMode() { return BiosDataByte(BiosVideoMode) == GraphicsMode; }
+int CursorColumn() { return BiosDataByte(BiosCursorColumn); }
+int CursorRow() { return BiosDataByte(BiosCursorRow); }
+
+int ScreenColumns() { return InGraphicsMode() ? 40 : 80; }
 
 void SetCursor(int column, int row) {
   Registers r;
-  r.ax = 0x0200;
+  r.ax = MakeWord(VideoSetCursorPosition, 0);
   r.dx = MakeWord(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-  Intr(0x10, r);
+  Intr(VideoInterrupt, r);
 }
 
 void ScrollWindowUp() {
   ChargeCost(CostItem::ConsoleScroll);
   Registers r;
-  r.ax = 0x0601;
+  r.ax = MakeWord(VideoScrollUp, 1);
   r.bx = MakeWord(TextAttr, 0);
   r.cx = MakeWord(static_cast<uint8_t>(WindowTop), static_cast<uint8_t>(WindowLeft));
   r.dx = MakeWord(static_cast<uint8_t>(WindowBottom), static_cast<uint8_t>(WindowRight));
-  Intr(0x10, r);
+  Intr(VideoInterrupt, r);
 }
 
 void PutCell(int column, int row, char character) {
-  if (Vga.mode == 0x13) {
+  if (InGraphicsMode()) {
     Registers r;
-    r.ax = MakeWord(0x0E, static_cast<uint8_t>(character));
+    r.ax = MakeWord(VideoTeletype, static_cast<uint8_t>(character));
     r.bx = TextAttr & 15;
-    Intr(0x10, r);
+    Intr(VideoInterrupt, r);
     return;
   }
   uint8_t* cell = RealPointer(TextSegment, static_cast<uint16_t>((row * 80 + column) * 2));
@@ -48,7 +53,7 @@ void PutCell(int column, int row, char character) {
 // One character at the cursor, with the window's wrap and scroll.
 void WriteCharacter(char character) {
   ChargeCost(CostItem::ConsoleCharacter);
-  int column = Vga.cursorColumn, row = Vga.cursorRow;
+  int column = CursorColumn(), row = CursorRow();
   switch (character) {
     case '\r':
       column = WindowLeft;
@@ -62,7 +67,7 @@ void WriteCharacter(char character) {
     case 7:
       return;
     default:
-      if (Vga.mode == 0x13) SetCursor(column, row);
+      if (InGraphicsMode()) SetCursor(column, row);
       PutCell(column, row, character);
       if (++column > WindowRight) {
         column = WindowLeft;
@@ -106,24 +111,24 @@ void WindowBounds(int& left, int& top, int& right, int& bottom) {
 
 void ClrScr() {
   Registers r;
-  r.ax = 0x0600;
+  r.ax = MakeWord(VideoScrollUp, 0);
   r.bx = MakeWord(TextAttr, 0);
   r.cx = MakeWord(static_cast<uint8_t>(WindowTop), static_cast<uint8_t>(WindowLeft));
   r.dx = MakeWord(static_cast<uint8_t>(WindowBottom), static_cast<uint8_t>(WindowRight));
-  if (Vga.mode == 0x13) {
+  if (InGraphicsMode()) {
     uint8_t* screen = RealPointer(GraphicsSegment, 0);
     for (int y = WindowTop * 8; y < (WindowBottom + 1) * 8; ++y)
       for (int x = WindowLeft * 8; x < (WindowRight + 1) * 8; ++x) screen[y * 320 + x] = 0;
     ChargeCost(CostItem::VideoService);
   } else {
-    Intr(0x10, r);
+    Intr(VideoInterrupt, r);
   }
   SetCursor(WindowLeft, WindowTop);
 }
 
 void ClrEol() {
-  if (Vga.mode != 0x13)
-    for (int column = Vga.cursorColumn; column <= WindowRight; ++column) PutCell(column, Vga.cursorRow, ' ');
+  if (!InGraphicsMode())
+    for (int column = CursorColumn(); column <= WindowRight; ++column) PutCell(column, CursorRow(), ' ');
   ChargeCost(CostItem::ConsoleCharacter);
 }
 
@@ -133,8 +138,8 @@ void GotoXY(int column, int row) {
   SetCursor(x, y);
 }
 
-int WhereX() { return Vga.cursorColumn - WindowLeft + 1; }
-int WhereY() { return Vga.cursorRow - WindowTop + 1; }
+int WhereX() { return CursorColumn() - WindowLeft + 1; }
+int WhereY() { return CursorRow() - WindowTop + 1; }
 
 void ConsoleWrite(const std::string& text) {
   for (char character : text) WriteCharacter(character);
@@ -160,7 +165,7 @@ bool KeyPressed() {
   if (PendingScanCode) return true;
   Registers r;
   r.ax = 0x0100;
-  Intr(0x16, r);
+  Intr(KeyboardInterrupt, r);
   return !r.zero;
 }
 
@@ -172,7 +177,7 @@ char ReadKey() {
   }
   Registers r;
   r.ax = 0x0000;
-  Intr(0x16, r);
+  Intr(KeyboardInterrupt, r);
   if (LowByte(r.ax) == 0) PendingScanCode = HighByte(r.ax);
   return static_cast<char>(LowByte(r.ax));
 }

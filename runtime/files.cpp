@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/dos.h"
+#include "machine/dos/dos.h"
 #include "runtime/system.h"
 
 bool IoChecking = true;

@@ -1,7 +1,7 @@
 #include "runtime/heap.h"
 
-#include "machine/clock.h"
-#include "machine/heap.h"
+#include "machine/dos/heap.h"
+#include "machine/hardware/clock.h"
 #include "machine/memory.h"
 #include "runtime/system.h"
 

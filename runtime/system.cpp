@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "machine/cpu.h"
-#include "machine/dos.h"
-#include "machine/machine.h"
+#include "machine/dos/dos.h"
 #include "runtime/console.h"
 
 ExitProcedure ExitProc = nullptr;

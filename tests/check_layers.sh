@@ -1,12 +1,41 @@
 #!/bin/sh
-# The house rules: the program layers never include a host's or the operating system's headers;
-# machine/ and runtime/ may use the C library's files and clock, but no windowing, threads or PNG.
+# The house rules, over the source tree given as $1. Arrows point down only:
+#   programs (common, game, speedset) -> runtime -> machine; hosts -> machine's seam.
+# - The program layers include no host's or operating system's headers, no host of ours and no
+#   part of the machine below its BIOS and DOS services (hardware/, internal.h).
+# - common/ includes neither program; machine/ and runtime/ include no program and no host;
+#   machine/ and runtime/ use no windowing, threads or PNG.
+# - No host reads the PC's memory or devices (Memory, Vga, RealPointer, PeekWord): hosts get
+#   frames through the seam, and include no hardware header of the machine.
+# - The parts of the machine declare what they share in headers: no declaration written by hand
+#   at file scope of a machine/ source file.
 cd "$1" || exit 2
-bad=$(grep -rnE '#include *[<"](SDL|png\.h|unistd\.h|sys/|fstream|thread|windows\.h|termios\.h|dirent\.h|poll\.h|signal\.h|csignal|filesystem|iostream|cstdio)' common game speedset 2>/dev/null)
-bad="$bad$(grep -rnE '#include *[<"](SDL|png\.h|thread|windows\.h|termios\.h)' machine runtime 2>/dev/null)"
-if [ -n "$bad" ]; then
-  echo "Program layers include host or OS headers:"
-  echo "$bad"
-  exit 1
-fi
+fail=0
+report() {  # title, findings
+  if [ -n "$2" ]; then
+    echo "$1:"
+    echo "$2"
+    fail=1
+  fi
+}
+includes() {  # pattern, folders...
+  pattern=$1
+  shift
+  grep -rnE "#include *[<\"]($pattern)" "$@" 2>/dev/null
+}
+report "Program layers include host or OS headers" \
+  "$(includes 'SDL|png\.h|unistd\.h|sys/|fstream|thread|windows\.h|termios\.h|dirent\.h|poll\.h|signal\.h|csignal|filesystem|iostream|cstdio' common game speedset)"
+report "Program layers include a host or the machine's hardware" \
+  "$(includes 'hosts/|machine/hardware/|machine/internal\.h' common game speedset)"
+report "common/ includes a program" "$(includes 'game/|speedset/' common)"
+report "The machine or the runtime includes a program or a host" \
+  "$(includes 'game/|speedset/|common/|hosts/' machine runtime)"
+report "The machine or the runtime includes windowing, threads or PNG" \
+  "$(includes 'SDL|png\.h|thread|windows\.h|termios\.h' machine runtime)"
+report "Hosts include the machine's hardware" "$(includes 'machine/hardware/|machine/internal\.h' hosts)"
+report "Hosts read the PC's memory or devices" \
+  "$(grep -rnwE 'Memory|Vga|RealPointer|PeekWord|PokeWord' hosts 2>/dev/null)"
+report "Hand-written declarations in machine/ sources (put them in a header)" \
+  "$(grep -rnE '^(extern +[^"]|[A-Za-z_][A-Za-z0-9_:<>*& ]* [*&]?[A-Za-z_][A-Za-z0-9_]*\([^{]*\); *(//.*)?$)' machine --include=*.cpp 2>/dev/null)"
+[ "$fail" = 0 ] || exit 1
 echo "house rules kept"

@@ -1,11 +1,11 @@
 #include "game/graphics/graphics.h"
 
-#include "machine/clock.h"
+#include "machine/bios/bios.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/ports.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
+#include "runtime/memory.h"
 #include "runtime/system.h"
 
 // The starting values are constants; InitGraphics sets them again at program start.
@@ -50,10 +50,7 @@ bool ClipBoxToSurface(int& x1, int& y1, int& x2, int& y2) {
   return x2 > x1 && y2 > y1;
 }
 
-void FillBytes(uint8_t* destination, uint16_t count, uint8_t value) {
-  ChargeMemoryWrite(destination, count);
-  for (uint16_t i = 0; i < count; ++i) destination[i] = value;
-}
+void FillBytes(uint8_t* destination, uint16_t count, uint8_t value) { FillChar(destination, count, value); }
 
 }  // namespace
 
@@ -72,16 +69,16 @@ void InitGraphics() {
 
 void SetVideoMode(uint8_t mode) {
   Registers registers;
-  registers.ax = MakeWord(0x00, mode);
-  Intr(0x10, registers);
+  registers.ax = MakeWord(VideoSetMode, mode);
+  Intr(VideoInterrupt, registers);
   ResetConsole();
 }
 
 bool HasVga() {
   Registers registers;
-  registers.ax = 0x1A00;
-  Intr(0x10, registers);
-  return LowByte(registers.ax) == 0x1A;
+  registers.ax = MakeWord(VideoDisplayCombination, DisplayCombinationRead);
+  Intr(VideoInterrupt, registers);
+  return LowByte(registers.ax) == VideoDisplayCombination;
 }
 
 void AllocVirtualScreen() {
@@ -184,7 +181,7 @@ void DrawFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
 
 void ReportSpriteError() {
   if (SpriteError == 0) return;
-  SetVideoMode(3);
+  SetVideoMode(TextMode);
   Window(1, 1, 80, 25);
   TextColor(7);
   TextBackground(0);
@@ -204,14 +201,14 @@ void WaitVerticalRetrace() { WaitForStatus(StatusVerticalRetrace); }
 void WaitBlanking() { WaitForStatus(StatusBlanking); }
 
 void MoveBytes(uint16_t count, const uint8_t* source, uint8_t* destination) {
-  ChargeMemoryWrite(destination, count);
+  ChargeMemoryWrites(destination, count);
   for (uint16_t i = 0; i < count; ++i) destination[i] = source[i];
 }
 
 void CopyNonTransparent(uint16_t count, const uint8_t* source, uint8_t* destination,
                         uint16_t transparent) {
   DisableInterrupts();
-  ChargeMemoryWrite(destination, count);
+  ChargeMemoryWrites(destination, count);
   for (uint16_t i = 0; i < count; ++i) {
     if (source[i] != transparent) destination[i] = source[i];
   }

@@ -36,7 +36,7 @@ constexpr uint8_t SpriteErrorOutOfBounds = 5;
 // Does not change the video mode.
 void InitGraphics();
 
-void SetVideoMode(uint8_t mode);  // int 10h service 00h; 0x13 graphics, 3 text
+void SetVideoMode(uint8_t mode);  // int 10h service 00h: GraphicsMode (13h) or TextMode (3)
 bool HasVga();                    // int 10h 1A00h answers 1Ah
 
 void AllocVirtualScreen();  // 64000 bytes of 0; error 1 when memory is short

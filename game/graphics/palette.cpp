@@ -1,12 +1,11 @@
 #include "game/graphics/palette.h"
 
 #include <cstdint>
-#include <functional>
 
 #include "game/graphics/graphics.h"
+#include "machine/bios/bios.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/ports.h"
 #include "runtime/heap.h"
 
 namespace {
@@ -21,35 +20,25 @@ void LoadColourRegisters(const Palette& palette) {
   for (uint16_t i = 0; i < PaletteBytes; ++i) WritePort(DacDataPort, palette.bytes[i]);
 }
 
-bool InsideMemory(const void* pointer) {
-  const auto* byte = static_cast<const uint8_t*>(pointer);
-  std::less_equal<const uint8_t*> notAfter;
-  return notAfter(Memory, byte) && notAfter(byte + PaletteBytes, Memory + MemorySize);
-}
-
 void ReadColourRegisters(uint8_t* buffer) {
   Registers registers;
-  registers.ax = 0x1017;
+  registers.ax = MakeWord(VideoDac, DacReadBlock);
   registers.bx = 0;
   registers.cx = 256;
   const FarPointer address = FarAddressOf(buffer);
   registers.es = address.segment;
   registers.dx = address.offset;
-  Intr(0x10, registers);
+  Intr(VideoInterrupt, registers);
 }
 
 }  // namespace
 
 void SetPalette(const Palette& palette) { LoadColourRegisters(palette); }
 
-// The BIOS writes into the PC's memory: a palette that lives elsewhere is read through a
-// buffer on the heap, given back at once, or straight from the DAC's ports when the heap has no
-// room for one.
+// The BIOS writes into the PC's memory, where the program's variables do not live: the palette
+// is read through a buffer on the heap, given back at once, or straight from the DAC's ports
+// when the heap has no room for one.
 void GetPalette(Palette& palette) {
-  if (InsideMemory(palette.bytes)) {
-    ReadColourRegisters(palette.bytes);
-    return;
-  }
   if (MaxAvail() < PaletteBytes) {
     WritePort(DacReadIndexPort, 0);
     for (uint16_t i = 0; i < PaletteBytes; ++i) palette.bytes[i] = ReadPort(DacDataPort);

@@ -1,7 +1,7 @@
 #include "game/graphics/sprites.h"
 
 #include "game/graphics/graphics.h"
-#include "machine/clock.h"
+#include "runtime/memory.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void ForEachClippedRow(const SpriteClip& clip, uint16_t width, uint8_t* spriteBy
                        RowHandler handle) {
   int32_t own = clip.source, surface = clip.target;
   for (int32_t r = 0; r < clip.rows; ++r) {
-    ChargeMemoryWrite(DrawTarget + surface, static_cast<uint32_t>(clip.columns));
+    ChargeMemoryWrites(DrawTarget + surface, static_cast<uint32_t>(clip.columns));
     handle(spriteBytes + own, DrawTarget + surface, clip.columns);
     own += width;
     surface += RowBytes;

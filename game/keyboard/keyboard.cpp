@@ -1,6 +1,6 @@
 #include "game/keyboard/keyboard.h"
 
-#include "machine/ports.h"
+#include "machine/cpu.h"
 #include "runtime/system.h"
 
 uint8_t LastScanCode = 0;

@@ -21,13 +21,21 @@ inline uint8_t& BoardCell(int column, int row) { return Board[column - 1][row - 
 // Marked and bonus cells still on the board; the level is won when it reaches 0.
 extern int16_t CellsToClear;
 
+// The marker's heading as the game stores it, 1 to 4 (the marker's picture for heading d is
+// sprite SpriteBase + d).
+using Direction = uint8_t;
+constexpr Direction DirectionUp = 1;
+constexpr Direction DirectionRight = 2;
+constexpr Direction DirectionDown = 3;
+constexpr Direction DirectionLeft = 4;
+
 struct PlayerRecord {
   uint16_t Col;        // 1 to 30
   uint16_t Row;        // 1 to 17
   uint16_t PrevCol;    // where the marker was last drawn; 0 before its first drawing in a life
   uint16_t PrevRow;
   uint8_t Lives;       // the one being played included
-  uint8_t Direction;   // 1 up, 2 right, 3 down, 4 left
+  ::Direction Direction;  // DirectionUp, Right, Down or Left
   uint8_t SpriteBase;  // always 5: the picture for direction d is sprite SpriteBase + d
 };
 extern PlayerRecord Player;

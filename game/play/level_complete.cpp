@@ -8,7 +8,7 @@
 #include "game/graphics/text.h"
 #include "game/play/player.h"
 #include "game/play/rendering.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "runtime/console.h"
 
 static void DrawPanelLine(int y, const std::string& text) { DrawText(90, y, text, 244, 249); }

@@ -10,7 +10,7 @@
 #include "game/play/player.h"
 #include "game/play/rendering.h"
 #include "game/play/sentries.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "game/sound/effects.h"
 #include "runtime/console.h"
 
@@ -66,10 +66,10 @@ bool PlayPass() {
     }
   }
 
-  if (KeyUp) Player.Direction = 1;
-  if (KeyRight) Player.Direction = 2;
-  if (KeyDown) Player.Direction = 3;
-  if (KeyLeft) Player.Direction = 4;
+  if (KeyUp) Player.Direction = DirectionUp;
+  if (KeyRight) Player.Direction = DirectionRight;
+  if (KeyDown) Player.Direction = DirectionDown;
+  if (KeyLeft) Player.Direction = DirectionLeft;
 
   return KeyEscape || CellsToClear == 0 || PlayerHit;
 }
@@ -87,8 +87,8 @@ void EndPlayLoop() {
   if (escaped) Player.Lives = 0;
   if (PlayerHit) {
     if (!escaped && Player.Lives != 0) --Player.Lives;
-    const int x = 10 * Player.Col;
-    const int y = 10 * Player.Row + 10;
+    const int x = CellX(Player.Col);
+    const int y = CellY(Player.Row);
     TargetDisplay();
     DrawExplosion(17, x, y);
     PlayEffect(EffectDeath);

@@ -4,7 +4,7 @@
 #include "game/graphics/graphics.h"
 #include "game/play/play_loop.h"
 #include "game/play/rendering.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "game/sound/effects.h"
 
 static constexpr int32_t ShieldPasses = 30000;
@@ -13,12 +13,12 @@ static constexpr int32_t ShieldPasses = 30000;
 static constexpr int StepColumns[5] = {0, 0, 1, 0, -1};
 static constexpr int StepRows[5] = {0, -1, 0, 1, 0};
 
-// 1 and 3 swap, 2 and 4 swap.
-static uint8_t Reversed(uint8_t direction) { return static_cast<uint8_t>((direction + 1) % 4 + 1); }
+// Up and down swap, right and left swap.
+static Direction Reversed(Direction direction) { return static_cast<Direction>((direction + 1) % 4 + 1); }
 
 void MovePlayer(PlayerRecord& player) {
-  const uint8_t direction = player.Direction;
-  if (direction < 1 || direction > 4) return;
+  const Direction direction = player.Direction;
+  if (direction < DirectionUp || direction > DirectionLeft) return;
   const uint16_t col = player.Col;
   const uint16_t row = player.Row;
   const int toCol = col + StepColumns[direction];
@@ -62,17 +62,17 @@ void StepPlayer(PlayerRecord& player) {
   const Sprite& marker = SpriteTable[player.SpriteBase + 1];
   int dx = 10, dy = 20;
   switch (player.Direction) {
-    case 1: dy = 25; break;
-    case 2: dx = 5; break;
-    case 3: dy = 15; break;
-    case 4: dx = 15; break;
+    case DirectionUp: dy = 25; break;
+    case DirectionRight: dx = 5; break;
+    case DirectionDown: dy = 15; break;
+    case DirectionLeft: dx = 15; break;
   }
-  const int halfX = 10 * (player.Col - 1) + dx;
-  const int halfY = 10 * (player.Row - 1) + dy;
-  const int prevX = 10 * player.PrevCol;
-  const int prevY = 10 * player.PrevRow + 10;
-  const int newX = 10 * player.Col;
-  const int newY = 10 * player.Row + 10;
+  const int halfX = CellPixels * (player.Col - 1) + dx;
+  const int halfY = CellPixels * (player.Row - 1) + dy;
+  const int prevX = CellX(player.PrevCol);
+  const int prevY = CellY(player.PrevRow);
+  const int newX = CellX(player.Col);
+  const int newY = CellY(player.Row);
 
   RestoreBehind(prevX, prevY, marker);
   if (player.PrevCol != 0 && player.PrevRow != 0) ClearCellLeft(player.PrevCol, player.PrevRow);

@@ -5,7 +5,7 @@
 #include "game/graphics/graphics.h"
 #include "game/images/sgp.h"
 #include "game/play/board.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 
 Sprite SpriteTable[SpriteCount];
 
@@ -48,8 +48,8 @@ void ClearSpriteBackgrounds() {
 void FillBoardOpen() { std::memset(Board, CellCleared, sizeof Board); }
 
 void DrawCell(uint8_t column, uint8_t row) {
-  const int x = 10 * column;
-  const int y = 10 * row + 10;
+  const int x = CellX(column);
+  const int y = CellY(row);
   const uint8_t value = BoardCell(column, row);
   if (value != CellBlocked)
     DrawSpriteOpaque(x, y, SpriteTable[SpriteFloor]);

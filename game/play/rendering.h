@@ -14,11 +14,19 @@
 constexpr int SpriteCount = 20;
 extern Sprite SpriteTable[SpriteCount];
 
+constexpr uint8_t SpriteTitle = 0;
 constexpr uint8_t SpriteFloor = 1;
 constexpr uint8_t SpriteMarked = 10;
 constexpr uint8_t SpriteBonus = 18;
 constexpr uint8_t SpriteShield = 19;
 constexpr uint8_t SpriteLifeIcon = 6;
+
+// Board cells on the screen: CellPixels square, column c and row r at x = CellPixels * c and
+// y = CellPixels * r + BoardTopPixels (the status line takes the top).
+constexpr int CellPixels = 10;
+constexpr int BoardTopPixels = 10;
+inline int CellX(int column) { return CellPixels * column; }
+inline int CellY(int row) { return CellPixels * row + BoardTopPixels; }
 
 // Reads sprites 1 to 19 from ZanbRel.SGP, clears their save buffers and lets the marker
 // sprites 6 to 9 share one, that of the largest of them.
@@ -27,7 +35,7 @@ void LoadSpriteSet();
 void ClearSpriteBackgrounds();
 // Every Board cell becomes open floor.
 void FillBoardOpen();
-// Draws the cell into the drawing target at x = 10 * column, y = 10 * row + 10.
+// Draws the cell into the drawing target at CellX(column), CellY(row).
 void DrawCell(uint8_t column, uint8_t row);
 // All 510 cells, column by column, top to bottom.
 void DrawBoard();

@@ -3,7 +3,7 @@
 #include "game/graphics/graphics.h"
 #include "game/play/play_loop.h"
 #include "game/play/rendering.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "game/sound/effects.h"
 
 namespace {
@@ -24,8 +24,8 @@ bool AlongColumns(const SentryRecord& sentry) { return sentry.Edge == 1 || sentr
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 void CopyCellBox(const Sprite& sprite, int col, int row) {
-  const int x = 10 * col;
-  const int y = 10 * row + 10;
+  const int x = CellX(col);
+  const int y = CellY(row);
   CopyBoxToDisplay(x, y, x + sprite.Width, y + sprite.Height);
 }
 
@@ -73,8 +73,8 @@ void MoveSentry(int s) {
 void DrawSentry(int s) {
   SentryRecord& sentry = Sentry[s];
   const Sprite& picture = SpriteTable[sentry.SpriteNumber];
-  RestoreBehind(10 * sentry.PrevCol, 10 * sentry.PrevRow + 10, picture);
-  DrawSprite(10 * sentry.Col, 10 * sentry.Row + 10, picture);
+  RestoreBehind(CellX(sentry.PrevCol), CellY(sentry.PrevRow), picture);
+  DrawSprite(CellX(sentry.Col), CellY(sentry.Row), picture);
   CopyCellBox(picture, sentry.PrevCol, sentry.PrevRow);
   CopyCellBox(picture, sentry.Col, sentry.Row);
   sentry.PrevCol = sentry.Col;
@@ -106,7 +106,7 @@ void MoveShot(int s) {
   }
   if (sentry.ShotActive) {
     TargetDisplay();
-    DrawSpriteTransparent(10 * sentry.ShotCol, 10 * sentry.ShotRow + 10,
+    DrawSpriteTransparent(CellX(sentry.ShotCol), CellY(sentry.ShotRow),
                           SpriteTable[ShotSprites[sentry.Edge]]);
     TargetVirtual();
   }

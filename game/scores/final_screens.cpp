@@ -9,7 +9,7 @@
 #include "game/play/board.h"
 #include "game/play/rendering.h"
 #include "game/scores/high_scores.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "runtime/console.h"
 
 namespace {
@@ -82,7 +82,7 @@ void ShowAllLevelsDone() {
   ClearTarget();
   DrawOpenBoard();
   FillBox(20, 40, 300, 180, 0);
-  const Sprite& title = SpriteTable[0];
+  const Sprite& title = SpriteTable[SpriteTitle];
   DrawSpriteTransparent(static_cast<int16_t>((319 - title.Width) / 2), 1, title);
   DrawText(40, 60, " Oh WOW... you have completed", TextRampFirst, TextRampLast);
   DrawText(40, 90, "       ALL the Levels  !!   ", TextRampFirst, TextRampLast);

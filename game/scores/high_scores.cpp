@@ -7,7 +7,7 @@
 #include "common/number_text.h"
 #include "game/graphics/graphics.h"
 #include "game/graphics/text.h"
-#include "game/shell/shell.h"
+#include "game/state/game_state.h"
 #include "runtime/files.h"
 
 HighScoreRecord HighScoreTable[HighScorePlaces + 1];

@@ -35,7 +35,7 @@ void PlayOneLife(uint8_t level) {
   Player.PrevRow = 0;
   Player.Col = 17;
   Player.Row = 8;
-  Player.Direction = static_cast<uint8_t>(Random(3) + 1);  // up, right or down
+  Player.Direction = static_cast<Direction>(Random(3) + 1);  // up, right or down
   Player.SpriteBase = 5;
   for (int sentry = 1; sentry <= SentryCount; ++sentry) DrawSentry(sentry);
   ClearSpriteBackgrounds();
@@ -55,7 +55,7 @@ bool ShowTitle() {
   ClearTarget();
   FillBoardOpen();
   DrawBoard();
-  const Sprite& title = SpriteTable[0];
+  const Sprite& title = SpriteTable[SpriteTitle];
   DrawSpriteTransparent(static_cast<int16_t>((319 - title.Width) / 2),
                         static_cast<int16_t>((199 - title.Height) / 2), title);
   const std::string presents = "MORVANTH SOFTWARE presents";

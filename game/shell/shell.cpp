@@ -8,35 +8,15 @@
 #include "game/play/rendering.h"
 #include "game/shell/game_flow.h"
 #include "game/sound/sound.h"
-#include "machine/dos.h"
+#include "machine/bios/bios.h"
+#include "machine/dos/dos.h"
 #include "runtime/console.h"
 #include "runtime/system.h"
 
-Real48 DelayFactor = {{0x81, 0, 0, 0, 0, 0}};  // 1.0
-int16_t SentryPeriod = 100;
-int16_t ShotPeriod = 30;
-int16_t PlayerPeriod = 150;
-
-Palette GamePalette;
-Palette DarkPalette;
-Palette FadeWorkPalette;
-
 namespace {
 
-constexpr uint8_t ModeGraphics = 0x13;
-constexpr uint8_t ModeText = 3;
 constexpr uint8_t LoadingRampFirst = 244;
 constexpr uint8_t LoadingRampLast = 250;
-constexpr int16_t LargestPeriod = 32767;
-
-// DelayFactor times the constant, rounded; the replacement when that gives no usable period.
-int16_t ScaledPeriod(int16_t constant, int16_t replacement) {
-  const int32_t period = Real48Round(Real48Multiply(DelayFactor, Real48FromInteger(constant)));
-  if (period < 1) return replacement;
-  if (period > LargestPeriod) return LargestPeriod;
-  return static_cast<int16_t>(period);
-}
-
 }  // namespace
 
 void ReadDelayOption() {
@@ -49,12 +29,6 @@ void ReadDelayOption() {
     WriteLine("ZANBREL [DELAY]");
     Halt(1);
   }
-}
-
-void DerivePeriods() {
-  SentryPeriod = ScaledPeriod(100, 100);
-  ShotPeriod = ScaledPeriod(30, 30);
-  PlayerPeriod = ScaledPeriod(150, 150);
 }
 
 void RefuseWithoutVga() {
@@ -71,8 +45,8 @@ void SeedRandomFromClock() {
 }
 
 void LoadGameGraphics() {
-  SetVideoMode(ModeGraphics);
-  LoadPicture("ZanbRel", SpriteTable[0], true);
+  SetVideoMode(GraphicsMode);
+  LoadPicture("ZanbRel", SpriteTable[SpriteTitle], true);
   DrawText(10, 5, SoundCardPresent ? "Sound Blaster Found !!" : "No Sound Blaster Found !!",
            LoadingRampFirst, LoadingRampLast);
   DrawText(10, 15, "ZANBREL is Loading..... ", LoadingRampFirst, LoadingRampLast);
@@ -85,7 +59,7 @@ void LoadGameGraphics() {
 }
 
 void WriteCredits() {
-  SetVideoMode(ModeText);
+  SetVideoMode(TextMode);
   ResetConsole();
   WriteLine("ZANBREL - written by Tobias Hallerin");
   WriteLine("(c) 1994 Morvanth Software");

@@ -4,6 +4,7 @@
 #include "game/graphics/graphics.h"
 #include "game/keyboard/keyboard.h"
 #include "game/shell/shell.h"
+#include "game/sound/effects.h"
 #include "game/sound/sound.h"
 #include "runtime/program.h"
 
@@ -13,5 +14,6 @@ void ProgramMain() {
   InitGraphics();
   InstallKeyboard();
   InitSound();
+  PlaceEffects();
   RunZanbrel();
 }

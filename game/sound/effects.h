@@ -16,5 +16,6 @@ void PlayEffectIfIdle(Effect effect);
 // The effect's Creative Voice File inside the machine's memory, and its size in bytes.
 const uint8_t* EffectFile(Effect effect);
 uint32_t EffectFileSize(Effect effect);
-// Copies the six files into the program's data in memory (InitSound does this first).
+// The effects' start step, after InitSound: copies the six files into the program's data in
+// memory.
 void PlaceEffects();

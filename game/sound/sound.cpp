@@ -1,9 +1,8 @@
 #include "game/sound/sound.h"
 
-#include "game/sound/effects.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/soundblaster.h"
+#include "machine/voice_driver.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/heap.h"
@@ -73,10 +72,9 @@ void LoadVoiceDriver(const std::string& prefix) {
 }
 
 void InitSound() {
-  // The program's data: the status word, then the six voice files.
+  // The program's data: the status word, then the six voice files (PlaceEffects).
   VoiceStatus = reinterpret_cast<volatile uint16_t*>(SoundDataArea());
   *VoiceStatus = 0;
-  PlaceEffects();
 
   if (MemAvail() < VoiceDriverBlockSize) FatalError("Not Enough Memory");
   if (MaxAvail() < VoiceDriverBlockSize) FatalError("Memory Allocation Error");
@@ -87,9 +85,9 @@ void InitSound() {
   SavedExitProc = ExitProc;
   ExitProc = SoundExitStep;
 
-  // A block that holds no driver this machine knows is not called: it acts as a card that
-  // does not work (the game stays silent).
-  if (!HoldsVoiceDriver(FarAddressOf(VoiceDriverBlock))) return;
+  // A block whose image is not the voice driver's (the signature after its first byte) is not
+  // called: it acts as a card that does not work (the game stays silent).
+  if (!IsVoiceDriverImage(VoiceDriverBlock)) return;
   SetBaseAddress(SoundBlasterPort);
   SetInterruptNumber(SoundBlasterInterrupt);
   SoundCardPresent = InitDriver() == 0 ? 1 : 0;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "hosts/common/cp437.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "hosts/common/render.h"
+#include "machine/seam.h"
 #include "machine/work_file.h"
 
 namespace {
@@ -52,26 +52,31 @@ bool WritePngIndexed(const std::string& path, const uint8_t* pixels, int width, 
   return WritePng(path, pixels, width, height, 1, palette);
 }
 
+namespace {
+Frame Captured;  // the frame of the last capture
+}  // namespace
+
 bool SnapScreen(const std::string& path) {
-  if (Vga.mode == 0x13) {
-    uint8_t palette[256][3];
-    DacAsRgb(palette);
-    return WritePngIndexed(path, RealPointer(GraphicsSegment, 0), 320, 200, palette);
-  }
-  std::vector<uint8_t> rgb(static_cast<size_t>(TextPixelWidth()) * TextPixelHeight() * 3);
-  RenderTextScreen(rgb.data(), true, true);
-  return WritePngRgb(path, rgb.data(), TextPixelWidth(), TextPixelHeight());
+  ScanOutFrame(Captured);
+  if (Captured.mode == FrameMode::Graphics)
+    return WritePngIndexed(path, Captured.pixels, GraphicsWidth, GraphicsHeight, Captured.palette);
+  int width = 0, height = 0;
+  FrameSize(Captured, width, height);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  FrameToRgb(Captured, rgb.data(), true, true);
+  return WritePngRgb(path, rgb.data(), width, height);
 }
 
 bool CaptureText(const std::string& pathWithoutExtension) {
   std::string text, attributes;
   static const char hex[] = "0123456789abcdef";
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
-      const uint8_t* cell = RealPointer(TextSegment, static_cast<uint16_t>((row * 80 + column) * 2));
-      text += Cp437ToUtf8(cell[0]);
-      attributes += hex[cell[1] >> 4];
-      attributes += hex[cell[1] & 15];
+  ScanOutFrame(Captured);
+  for (int row = 0; row < TextRows; ++row) {
+    for (int column = 0; column < TextColumns; ++column) {
+      const TextCell& cell = Captured.cells[row * TextColumns + column];
+      text += Cp437ToUtf8(cell.character);
+      attributes += hex[cell.attribute >> 4];
+      attributes += hex[cell.attribute & 15];
     }
     text += '\n';
     attributes += '\n';

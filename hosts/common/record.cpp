@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "machine/keyboard.h"
+#include "hosts/common/key_names.h"
 #include "machine/work_file.h"
 
 namespace {

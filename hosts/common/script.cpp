@@ -9,9 +9,8 @@
 #include <sstream>
 
 #include "hosts/common/capture.h"
-#include "machine/events.h"
-#include "machine/keyboard.h"
-#include "machine/machine.h"
+#include "hosts/common/key_names.h"
+#include "machine/seam.h"
 #include "machine/settings.h"
 
 namespace {
@@ -30,7 +29,7 @@ std::deque<PendingCapture> Captures;
 
 // The longest a script may run: far beyond any run (about 146 years), and far enough from
 // the end of the clock that the script's time never wraps round.
-constexpr VirtualTime LongestScript = UINT64_MAX / 4;
+constexpr VirtualTime LongestScript = NeverTime / 4;
 
 bool ParseLength(const std::string& text, VirtualTime& length) {
   size_t unitAt = 0;
@@ -98,7 +97,7 @@ void CaptureDue(VirtualTime due) {
 void QueueCapture(bool picture, const std::string& name) {
   VirtualTime due = ScriptTime < MachineTime() ? MachineTime() : ScriptTime;
   Captures.push_back({due, picture, name});
-  ScheduleEvent(due, CaptureDue);
+  ScheduleHostEvent(due, CaptureDue);
 }
 
 void PressKey(uint16_t key, bool shifted) {
@@ -254,6 +253,6 @@ VirtualTime ContinueScript(VirtualTime now) {
   }
   VirtualTime next = NextKeyEventTime();
   if (!Captures.empty() && Captures.front().due < next) next = Captures.front().due;
-  if (next == UINT64_MAX && WaitingForIdle) next = now;  // an idle right after an idle
+  if (next == NeverTime && WaitingForIdle) next = now;  // an idle right after an idle
   return next;
 }

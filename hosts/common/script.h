@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/clock.h"
+#include "machine/seam.h"
 
 enum class ScriptVerb : uint8_t { Clock, Wait, Idle, Down, Up, Press, Type, Snap, Text };
 

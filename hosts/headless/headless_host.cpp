@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "hosts/hosts.h"
-#include "machine/machine.h"
+#include "machine/seam.h"
 
 namespace {
 volatile sig_atomic_t StopSignal = 0;
@@ -75,7 +75,7 @@ void PollStopSignal(VirtualTime) {
 
 VirtualTime NoMoreInput(VirtualTime now) {
   PollStopSignal(now);
-  return UINT64_MAX;
+  return NeverTime;
 }
 }  // namespace
 

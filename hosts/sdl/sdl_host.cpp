@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "hosts/common/capture.h"
+#include "hosts/common/host_settings.h"
+#include "hosts/common/render.h"
 #include "hosts/hosts.h"
 #include "hosts/sdl/sdl_host.h"
-#include "machine/keyboard.h"
-#include "machine/machine.h"
-#include "machine/memory.h"
-#include "machine/settings.h"
-#include "machine/vga.h"
+#include "machine/seam.h"
 
 namespace {
 
-constexpr int GraphicsWidth = 320, GraphicsHeight = 200;
-constexpr int TextColumns = 80, TextRows = 25;
 // The VGA blinks the cursor every 16 frames and blinking characters every 32 (half on,
 // half off).
 constexpr uint64_t CursorBlinkFrames = 16, CharacterBlinkFrames = 32;
@@ -64,68 +60,59 @@ uint64_t WallNanoseconds() {
                                    .count());
 }
 
-bool GraphicsMode() { return Vga.mode == 0x13; }
-
-void PictureSize(int& width, int& height) {
-  width = GraphicsMode() ? GraphicsWidth : TextPixelWidth();
-  height = GraphicsMode() ? GraphicsHeight : TextPixelHeight();
-}
-
 // Until the program puts something on the screen the window stays closed: a blank text
 // screen shows nothing.
-bool ScreenShowsSomething() {
-  if (GraphicsMode()) return true;
-  const uint8_t* cells = RealPointer(TextSegment, 0);
-  for (int cell = 0; cell < TextColumns * TextRows; ++cell) {
-    uint8_t character = cells[2 * cell], attribute = cells[2 * cell + 1];
-    if ((character != 0 && character != ' ') || (attribute != 0 && attribute != 0x07)) return true;
+bool ScreenShowsSomething(const Frame& frame) {
+  if (frame.mode == FrameMode::Graphics) return true;
+  for (const TextCell& cell : frame.cells) {
+    if ((cell.character != 0 && cell.character != ' ') ||
+        (cell.attribute != 0 && cell.attribute != 0x07))
+      return true;
   }
   return false;
 }
 
 // Everything the picture is made of at this frame, to see whether it changed.
-void ReadPictureSource(std::vector<uint8_t>& source, uint64_t frame) {
+void ReadPictureSource(std::vector<uint8_t>& source, const Frame& frame) {
   source.clear();
-  source.push_back(Vga.mode);
-  if (GraphicsMode()) {
-    const uint8_t* dac = &Vga.dac[0][0];
-    source.insert(source.end(), dac, dac + sizeof Vga.dac);
-    const uint8_t* pixels = RealPointer(GraphicsSegment, 0);
-    source.insert(source.end(), pixels, pixels + GraphicsWidth * GraphicsHeight);
+  source.push_back(static_cast<uint8_t>(frame.mode));
+  if (frame.mode == FrameMode::Graphics) {
+    const uint8_t* palette = &frame.palette[0][0];
+    source.insert(source.end(), palette, palette + sizeof frame.palette);
+    source.insert(source.end(), frame.pixels, frame.pixels + sizeof frame.pixels);
   } else {
-    uint8_t cursorPhase = (frame % CursorBlinkFrames) < CursorBlinkFrames / 2;
-    uint8_t blinkPhase = (frame % CharacterBlinkFrames) < CharacterBlinkFrames / 2;
-    source.insert(source.end(), {cursorPhase, blinkPhase, Vga.cursorStart, Vga.cursorEnd,
-                                 Vga.cursorColumn, Vga.cursorRow});
-    const uint8_t* cells = RealPointer(TextSegment, 0);
-    source.insert(source.end(), cells, cells + 2 * TextColumns * TextRows);
+    uint8_t cursorPhase = (frame.number % CursorBlinkFrames) < CursorBlinkFrames / 2;
+    uint8_t blinkPhase = (frame.number % CharacterBlinkFrames) < CharacterBlinkFrames / 2;
+    const TextCursor& cursor = frame.cursor;
+    source.insert(source.end(), {cursorPhase, blinkPhase, cursor.enabled, cursor.top,
+                                 cursor.bottom, cursor.column, cursor.row});
+    const auto* cells = reinterpret_cast<const uint8_t*>(frame.cells);
+    source.insert(source.end(), cells, cells + sizeof frame.cells);
   }
 }
 
 // The picture as scanned out: mode 13h through the DAC, text mode drawn with the card's font.
-void RenderPicture(const std::vector<uint8_t>& source) {
-  PictureSize(Sdl.pictureWidth, Sdl.pictureHeight);
+void RenderPicture(const Frame& frame, const std::vector<uint8_t>& source) {
+  FrameSize(frame, Sdl.pictureWidth, Sdl.pictureHeight);
   Sdl.picture.resize(static_cast<size_t>(Sdl.pictureWidth) * Sdl.pictureHeight * 3);
-  if (GraphicsMode()) {
-    uint8_t palette[256][3];
-    DacAsRgb(palette);
-    const uint8_t* pixels = RealPointer(GraphicsSegment, 0);
-    uint8_t* out = Sdl.picture.data();
-    for (int i = 0; i < GraphicsWidth * GraphicsHeight; ++i, out += 3) {
-      std::memcpy(out, palette[pixels[i]], 3);
-    }
-  } else {
-    RenderTextScreen(Sdl.picture.data(), source[1] != 0, source[2] != 0);
-  }
+  const bool text = frame.mode == FrameMode::Text;
+  FrameToRgb(frame, Sdl.picture.data(), text && source[1] != 0, text && source[2] != 0);
   Sdl.textureStale = true;
   Sdl.redraw = true;
 }
 
-void TakePicture(uint64_t frame) {
+void TakePicture(const Frame& frame) {
   ReadPictureSource(Sdl.nextSource, frame);
   if (Sdl.nextSource == Sdl.pictureSource && !Sdl.picture.empty()) return;
   std::swap(Sdl.nextSource, Sdl.pictureSource);
-  RenderPicture(Sdl.pictureSource);
+  RenderPicture(frame, Sdl.pictureSource);
+}
+
+// The picture as it is now, for a window that opens between frames.
+const Frame& CurrentFrame() {
+  static Frame current;
+  ScanOutFrame(current);
+  return current;
 }
 
 void Present() {
@@ -148,7 +135,7 @@ void Present() {
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(Sdl.renderer, &outputWidth, &outputHeight);
   SDL_Rect place = SdlPictureRect(outputWidth, outputHeight, Sdl.pictureWidth,
-                                  Sdl.pictureHeight, Settings.squarePixels, Settings.scale > 0);
+                                  Sdl.pictureHeight, HostSettings.squarePixels, HostSettings.scale > 0);
   SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(Sdl.renderer);
   SDL_RenderCopy(Sdl.renderer, Sdl.texture, nullptr, &place);
@@ -170,13 +157,13 @@ void PresentIfDue() {
 
 void ShowMouseCursor() { SDL_ShowCursor(Sdl.fullscreen ? SDL_DISABLE : SDL_ENABLE); }
 
-void OpenWindow(VirtualTime now) {
+void OpenWindow(const Frame& frame) {
   if (Sdl.window != nullptr || Sdl.windowFailed) return;
-  Sdl.fullscreen = Settings.fullscreen;
+  Sdl.fullscreen = HostSettings.fullscreen;
   int pictureWidth = 0, pictureHeight = 0, shownWidth = 0, shownHeight = 0;
-  PictureSize(pictureWidth, pictureHeight);
-  SdlShownSize(pictureWidth, pictureHeight, Settings.squarePixels, shownWidth, shownHeight);
-  int factor = Settings.scale;
+  FrameSize(frame, pictureWidth, pictureHeight);
+  SdlShownSize(pictureWidth, pictureHeight, HostSettings.squarePixels, shownWidth, shownHeight);
+  int factor = HostSettings.scale;
   if (factor <= 0) {
     // The largest whole size that leaves some of the desktop free.
     SDL_Rect desktop{0, 0, 1024, 768};
@@ -210,7 +197,7 @@ void OpenWindow(VirtualTime now) {
   Sdl.presentInterval = 1000000000ull / refresh;
   ShowMouseCursor();
   Sdl.pictureSource.clear();
-  TakePicture(now / FrameLength);
+  TakePicture(frame);
   Present();
   Sdl.redraw = false;
 }
@@ -303,10 +290,11 @@ void HandleEvent(const SDL_Event& event, VirtualTime when) {
   }
 }
 
-void SdlFrameReady(VirtualTime now) {
+void SdlShowFrame(const Frame& frame) {
+  const VirtualTime now = frame.time;
   if (Sdl.window == nullptr) {
     if (Sdl.windowFailed) return;
-    if (!ScreenShowsSomething()) {
+    if (!ScreenShowsSomething(frame)) {
       Sdl.showing = false;
       return;
     }
@@ -315,10 +303,10 @@ void SdlFrameReady(VirtualTime now) {
       Sdl.showingSince = now;
     }
     if (now - Sdl.showingSince < SettleTime) return;
-    OpenWindow(now);
+    OpenWindow(frame);
     return;
   }
-  TakePicture(now / FrameLength);
+  TakePicture(frame);
   PresentIfDue();
 }
 
@@ -332,7 +320,7 @@ void SdlPoll(VirtualTime now) {
 }
 
 VirtualTime SdlWaitForInput(VirtualTime now) {
-  OpenWindow(now);
+  if (Sdl.window == nullptr && !Sdl.windowFailed) OpenWindow(CurrentFrame());
   PresentIfDue();
   uint64_t start = WallNanoseconds();
   SDL_Event event;
@@ -376,7 +364,7 @@ bool OpenSdlHost(HostInterface& host, const char* title) {
   Sdl.title = title != nullptr ? title : "";
   host.name = "sdl";
   host.realtime = true;
-  host.FrameReady = SdlFrameReady;
+  host.ShowFrame = SdlShowFrame;
   host.Poll = SdlPoll;
   host.WaitForInput = SdlWaitForInput;
   host.StandardOutput = SdlStandardOutput;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/host.h"
+#include "machine/seam.h"
 
 // The set-1 key (KeyExtended for the grey keys) that a host key sends, 0 for none. A typing
 // key whose character a PC key types without Shift sends that key, so letters and most

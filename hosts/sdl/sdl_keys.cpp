@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "hosts/sdl/sdl_host.h"
-#include "machine/keyboard.h"
+#include "machine/seam.h"
 
 namespace {
 

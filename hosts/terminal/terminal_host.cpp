@@ -13,11 +13,9 @@
 #include <string>
 
 #include "hosts/common/cp437.h"
+#include "hosts/common/key_names.h"
 #include "hosts/hosts.h"
-#include "machine/keyboard.h"
-#include "machine/machine.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/seam.h"
 
 namespace {
 
@@ -30,7 +28,7 @@ constexpr VirtualTime PollInterval = 5 * Milliseconds;
 // How long a lone Escape byte waits for the rest of a key sequence.
 constexpr int EscapeWaitMilliseconds = 25;
 constexpr int BreakExitCode = 130;
-constexpr uint8_t CursorOffBit = 0x20;
+constexpr uint16_t BlankCell = 0x0720;  // a space, light grey on black (graphics modes)
 
 // PC colour numbers to the ANSI colour numbers of the 16-colour palette.
 constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -114,9 +112,9 @@ void AskForBreak() {
 
 // Drawing
 
-void AppendColour(std::string& out, int index, bool background) {
+void AppendColour(std::string& out, const Frame& frame, int index, bool background) {
   if (Terminal.trueColour) {
-    const uint8_t* rgb = TextColours[index];
+    const uint8_t* rgb = frame.palette[index];
     out += background ? ";48;2;" : ";38;2;";
     out += std::to_string(rgb[0]) + ';' + std::to_string(rgb[1]) + ';' + std::to_string(rgb[2]);
   } else if (background) {
@@ -126,10 +124,10 @@ void AppendColour(std::string& out, int index, bool background) {
   }
 }
 
-void AppendAttribute(std::string& out, uint8_t attribute) {
+void AppendAttribute(std::string& out, const Frame& frame, uint8_t attribute) {
   out += "\x1b[0";
-  AppendColour(out, attribute & 0x0F, false);
-  AppendColour(out, (attribute >> 4) & 0x07, true);
+  AppendColour(out, frame, attribute & 0x0F, false);
+  AppendColour(out, frame, (attribute >> 4) & 0x07, true);
   if (attribute & 0x80) out += ";5";
   out += 'm';
 }
@@ -139,7 +137,7 @@ void AppendMove(std::string& out, int row, int column) {
 }
 
 // Writes the cells that changed since the last drawing, then places the cursor.
-void DrawScreen() {
+void DrawScreen(const Frame& frame) {
   if (!Terminal.active) return;
   std::string out;
   if (SizeChanged) {
@@ -150,18 +148,18 @@ void DrawScreen() {
     out += "\x1b[0m\x1b[2J";
     Terminal.outputAttribute = -1;
   }
-  const bool textMode = Vga.mode != 0x13;
+  const bool textMode = frame.mode == FrameMode::Text;
   int row = -1, column = -1;  // where the terminal's own cursor is after the last character
   for (int cell = 0; cell < ScreenCells; ++cell) {
-    const uint16_t word =
-        textMode ? PeekWord(LinearAddress({TextSegment, static_cast<uint16_t>(cell * 2)})) : 0x0720;
+    const uint16_t word = textMode ? static_cast<uint16_t>(frame.cells[cell].attribute << 8 | frame.cells[cell].character)
+                                   : BlankCell;
     if (Terminal.screenKnown && Terminal.shown[cell] == word) continue;
     Terminal.shown[cell] = word;
     const int cellRow = cell / ScreenWidth, cellColumn = cell % ScreenWidth;
     if (cellRow != row || cellColumn != column) AppendMove(out, cellRow, cellColumn);
     const uint8_t attribute = static_cast<uint8_t>(word >> 8);
     if (attribute != Terminal.outputAttribute) {
-      AppendAttribute(out, attribute);
+      AppendAttribute(out, frame, attribute);
       Terminal.outputAttribute = attribute;
     }
     out += Cp437ToUtf8(static_cast<uint8_t>(word));
@@ -172,18 +170,24 @@ void DrawScreen() {
   const bool screenChanged = !out.empty() || !Terminal.screenKnown;
   Terminal.screenKnown = true;
 
-  const bool visible = textMode && (Vga.cursorStart & CursorOffBit) == 0 &&
-                       Vga.cursorRow < ScreenHeight && Vga.cursorColumn < ScreenWidth;
+  const TextCursor& cursor = frame.cursor;
+  const bool visible = textMode && cursor.enabled;
   if (visible != Terminal.cursorVisible) out += visible ? "\x1b[?25h" : "\x1b[?25l";
   if (visible && (screenChanged || visible != Terminal.cursorVisible ||
-                  Vga.cursorRow != Terminal.cursorRow ||
-                  Vga.cursorColumn != Terminal.cursorColumn)) {
-    AppendMove(out, Vga.cursorRow, Vga.cursorColumn);
+                  cursor.row != Terminal.cursorRow || cursor.column != Terminal.cursorColumn)) {
+    AppendMove(out, cursor.row, cursor.column);
   }
   Terminal.cursorVisible = visible;
-  Terminal.cursorRow = Vga.cursorRow;
-  Terminal.cursorColumn = Vga.cursorColumn;
+  Terminal.cursorRow = cursor.row;
+  Terminal.cursorColumn = cursor.column;
   if (!out.empty()) WriteAll(out);
+}
+
+// The picture as it is now, for drawings between frames.
+void DrawCurrentScreen() {
+  static Frame current;
+  ScanOutFrame(current);
+  DrawScreen(current);
 }
 
 // Keys
@@ -325,10 +329,10 @@ void ReadAvailableBytes() {
 }
 
 // Turns what was typed into key events. Returns the time of the first key queued, or
-// UINT64_MAX when none was.
+// NeverTime when none was.
 VirtualTime TakeInput(VirtualTime now) {
   ReadAvailableBytes();
-  VirtualTime first = UINT64_MAX;
+  VirtualTime first = NeverTime;
   while (!Terminal.input.empty()) {
     TypedKey typed;
     bool breakKey = false;
@@ -349,19 +353,19 @@ VirtualTime TakeInput(VirtualTime now) {
     }
     if (typed.key == 0) continue;
     const VirtualTime queued = QueueTypedKey(now, typed);
-    if (first == UINT64_MAX) first = queued;
+    if (first == NeverTime) first = queued;
   }
   return first;
 }
 
 void CheckSignals() {
   if (SignalsArrived > 0) AskForBreak();
-  if (SizeChanged) DrawScreen();
+  if (SizeChanged) DrawCurrentScreen();
 }
 
 // The host's entries
 
-void FrameReady(VirtualTime) { DrawScreen(); }
+void ShowFrame(const Frame& frame) { DrawScreen(frame); }
 
 void Poll(VirtualTime now) {
   CheckSignals();
@@ -371,19 +375,19 @@ void Poll(VirtualTime now) {
 }
 
 VirtualTime WaitForInput(VirtualTime now) {
-  DrawScreen();
+  DrawCurrentScreen();
   for (;;) {
     CheckSignals();
     if (Terminal.breakRequested) return now;
     const VirtualTime queued = TakeInput(now);
-    if (queued != UINT64_MAX) return queued;
+    if (queued != NeverTime) return queued;
     if (Terminal.breakRequested) return now;
     pollfd watched{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&watched, 1, -1);
-    if (ready < 0 && errno != EINTR) return UINT64_MAX;
+    if (ready < 0 && errno != EINTR) return NeverTime;
     if (ready > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
         (watched.revents & POLLIN) == 0) {
-      return UINT64_MAX;  // the terminal has gone
+      return NeverTime;  // the terminal has gone
     }
   }
 }
@@ -428,7 +432,7 @@ bool OpenTerminalHost(HostInterface& host) {
 
   host.name = "terminal";
   host.realtime = true;
-  host.FrameReady = FrameReady;
+  host.ShowFrame = ShowFrame;
   host.Poll = Poll;
   host.WaitForInput = WaitForInput;
   host.StandardOutput = StandardOutput;

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "machine/clock.h"
+#include "machine/bios/bios.h"
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/ports.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
+#include "runtime/memory.h"
 #include "runtime/system.h"
 
 uint16_t ScreenColumns = 80;
@@ -30,10 +30,10 @@ constexpr uint8_t CursorOffBit = 0x20;
 bool DetectSnow(uint8_t mode) {
   if (mode > 3) return false;
   Registers registers;
-  registers.ax = 0x1130;
+  registers.ax = MakeWord(VideoFont, FontInformation);
   registers.bx = 0;
   registers.dx = 0;
-  Intr(0x10, registers);
+  Intr(VideoInterrupt, registers);
   return LowByte(registers.dx) == 0;
 }
 
@@ -54,8 +54,7 @@ void MoveCellWithoutSnow(uint8_t* to, const uint8_t* from) {
 
 void MoveRow(uint8_t* to, const uint8_t* from, uint16_t cells) {
   if (!CheckSnow) {
-    std::memmove(to, from, cells * 2u);
-    ChargeCost(CostItem::MemoryMove, cells * 2u);
+    Move(from, to, cells * 2u);
     return;
   }
   for (uint16_t cell = 0; cell < cells; ++cell) {
@@ -78,8 +77,8 @@ void InitWindows() {
 
 void CheckTextMode() {
   Registers registers;
-  registers.ax = 0x0F00;
-  Intr(0x10, registers);
+  registers.ax = MakeWord(VideoGetState, 0);
+  Intr(VideoInterrupt, registers);
   const uint8_t mode = LowByte(registers.ax);
   ScreenColumns = HighByte(registers.ax);
   if (mode <= 3) {
@@ -125,21 +124,21 @@ void HighlightColours() {
 
 void HideCursor() {
   Registers registers;
-  registers.ax = 0x0300;
+  registers.ax = MakeWord(VideoReadCursor, 0);
   registers.bx = 0;
-  Intr(0x10, registers);
+  Intr(VideoInterrupt, registers);
   const uint8_t start = HighByte(registers.cx) | CursorOffBit;
   const uint8_t end = LowByte(registers.cx);
-  registers.ax = 0x0100;
+  registers.ax = MakeWord(VideoSetCursorShape, 0);
   registers.cx = MakeWord(start, end);
-  Intr(0x10, registers);
+  Intr(VideoInterrupt, registers);
 }
 
 void ShowCursor() {
   Registers registers;
-  registers.ax = 0x0100;
+  registers.ax = MakeWord(VideoSetCursorShape, 0);
   registers.cx = MakeWord(6, 7);
-  Intr(0x10, registers);
+  Intr(VideoInterrupt, registers);
 }
 
 void WindowSound(bool rising) {

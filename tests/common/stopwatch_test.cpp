@@ -3,10 +3,11 @@
 
 #include "common/number_text.h"
 #include "common/stopwatch.h"
-#include "machine/clock.h"
-#include "machine/cost_table.h"
+#include "machine/bios/bios.h"
+#include "machine/hardware/clock.h"
+#include "machine/hardware/cost_table.h"
 #include "machine/memory.h"
-#include "machine/pit.h"
+#include "machine/hardware/pit.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "game/graphics/graphics.h"
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 #include "machine/memory.h"
-#include "machine/vga.h"
+#include "machine/hardware/vga.h"
 #include "runtime/system.h"
 #include "tests/support/test_support.h"
 

@@ -5,8 +5,7 @@
 
 #include "game/graphics/palette.h"
 #include "graphics_fixture.h"
-#include "machine/host.h"
-#include "machine/machine.h"
+#include "machine/internal.h"
 #include "runtime/heap.h"
 
 namespace {
@@ -34,7 +33,7 @@ Palette Ramp() {
 
 // The colour registers as the host was shown them at the start of each retrace, by frame.
 std::map<uint64_t, Registers768> Shown;
-void RecordFrame(VirtualTime now) { Shown[now / FrameLength] = ColourRegisters(); }
+void RecordFrame(const Frame& frame) { Shown[frame.number] = ColourRegisters(); }
 
 class Palettes : public GraphicsTest {
  protected:
@@ -43,7 +42,7 @@ class Palettes : public GraphicsTest {
     Shown.clear();
     static HostInterface recorder;
     recorder.name = "frame recorder";
-    recorder.FrameReady = RecordFrame;
+    recorder.ShowFrame = RecordFrame;
     PowerOn(recorder);
     InitGraphics();
     SetVideoMode(0x13);

@@ -303,7 +303,9 @@ TEST_P(HardeningFilesTest, EndsAsItMust) {
   std::set<std::string> namesAfter = Names(folder);
   namesBefore.erase("Zanbrel.$$$");
   namesAfter.erase("Zanbrel.Hig.lock");
-  if (!fs::is_directory(At(folder, "Zanbrel.$$$"))) EXPECT_FALSE(fs::exists(At(folder, "Zanbrel.$$$")));
+  if (!fs::is_directory(At(folder, "Zanbrel.$$$"))) {
+    EXPECT_FALSE(fs::exists(At(folder, "Zanbrel.$$$")));
+  }
   namesAfter.erase("Zanbrel.$$$/");
   namesBefore.erase("Zanbrel.$$$/");
   EXPECT_EQ(namesAfter, namesBefore);

@@ -52,7 +52,9 @@ TEST_P(HardeningOutputsTest, ALostOutputEndsTheRunWithOneLine) {
   ASSERT_GE(run.output.size(), output.line.size()) << run.output;
   EXPECT_EQ(run.output.substr(run.output.size() - output.line.size()), output.line);
   EXPECT_EQ(run.output.find("cannot write"), run.output.rfind("cannot write"));
-  if (output.lost) EXPECT_FALSE(fs::exists(temp.path + "/" + output.lost));
+  if (output.lost) {
+    EXPECT_FALSE(fs::exists(temp.path + "/" + output.lost));
+  }
   for (const auto& entry : fs::directory_iterator(temp.path))
     EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
 }

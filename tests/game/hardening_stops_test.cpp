@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "game/scores/high_scores.h"
-#include "machine/clock.h"
-#include "machine/events.h"
-#include "machine/machine.h"
+#include "machine/hardware/clock.h"
+#include "machine/hardware/events.h"
+#include "machine/internal.h"
 #include "tests/game/shell_test_support.h"
 #include "tests/support/test_support.h"
 

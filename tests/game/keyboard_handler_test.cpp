@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game/keyboard/keyboard.h"
-#include "machine/clock.h"
-#include "machine/keyboard.h"
-#include "machine/pic.h"
+#include "machine/hardware/clock.h"
+#include "machine/hardware/keyboard.h"
+#include "machine/hardware/pic.h"
 #include "runtime/console.h"
 #include "runtime/system.h"
 #include "tests/support/test_support.h"

@@ -51,7 +51,7 @@ TEST_F(PlayLevelFileTest, CountsNoLevelsWithoutTheFirstFile) {
 TEST_F(PlayLevelFileTest, CountsAtMost254Levels) {
   EnterTempFolder();
   for (int level = 1; level <= 255; ++level) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "Zanb%04d.Rel", level);
     WriteFileBytes(folder + "/" + name, "");
   }
@@ -212,8 +212,9 @@ TEST_F(PlayBoardDrawingTest, SpriteSetComesFromTheSpriteGroupFile) {
     EXPECT_EQ(sprite.Pixels[0], n) << n;
     EXPECT_EQ(sprite.Pixels[99], n) << n;
     ASSERT_NE(sprite.SaveBuffer, nullptr);
-    if (n < 7 || n > 9)
+    if (n < 7 || n > 9) {
       for (int i = 0; i < sprite.Width * sprite.Height; ++i) ASSERT_EQ(sprite.SaveBuffer[i], 0);
+    }
   }
   for (int n = 7; n <= 9; ++n) EXPECT_EQ(SpriteTable[n].SaveBuffer, SpriteTable[6].SaveBuffer);
 }

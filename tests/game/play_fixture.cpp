@@ -14,8 +14,8 @@
 #include "game/shell/shell.h"
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
-#include "machine/bios.h"
-#include "machine/soundblaster.h"
+#include "machine/bios/bios.h"
+#include "machine/hardware/soundblaster.h"
 #include "runtime/system.h"
 #include "tests/support/test_support.h"
 
@@ -98,4 +98,5 @@ void PlayTest::InstallSoundCard() {
   ExitProc = nullptr;
   SoundOn = 1;
   InitSound();
+  PlaceEffects();
 }

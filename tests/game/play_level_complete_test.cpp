@@ -10,7 +10,7 @@
 #include "game/graphics/text.h"
 #include "game/play/level_complete.h"
 #include "game/shell/shell.h"
-#include "machine/bios.h"
+#include "machine/bios/bios.h"
 #include "play_fixture.h"
 #include "runtime/console.h"
 

@@ -104,7 +104,7 @@ std::string LifeScript() {
     if (i == 9) script += "up Up\n";
     if (i == 20) script += "down Left\n";
     if (i == 24) script += "up Left\n";
-    char line[32];
+    char line[48];
     std::snprintf(line, sizeof line, "snap life%03d\nwait 100ms\n", i);
     script += line;
   }
@@ -149,10 +149,11 @@ TEST_F(PlayLifeRunTest, ALifeOnTheHeadlessPc) {
     shotsSeen += facts.shots;
     for (int edge = 1; edge <= 4; ++edge) EXPECT_EQ(facts.sentries[edge], 1) << name << edge;
     EXPECT_EQ(facts.lifeIcons, 4 - deaths) << name << ": one life fewer after each hit";
-    if (previous.markers == 1)
+    if (previous.markers == 1) {
       EXPECT_LE(std::abs(facts.markerCol - previous.markerCol) +
                     std::abs(facts.markerRow - previous.markerRow), 2)
           << name << ": about one cell per step";
+    }
     previous = facts;
   }
   EXPECT_GE(deaths, 1) << "the marker was hit and exploded";

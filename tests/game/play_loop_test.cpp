@@ -13,8 +13,8 @@
 #include "game/play/sentries.h"
 #include "game/shell/shell.h"
 #include "game/sound/effects.h"
-#include "machine/bios.h"
-#include "machine/ports.h"
+#include "machine/bios/bios.h"
+#include "machine/hardware/ports.h"
 #include "play_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "game/play/sentries.h"
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
-#include "machine/clock.h"
-#include "machine/soundblaster.h"
+#include "machine/hardware/clock.h"
+#include "machine/hardware/soundblaster.h"
 #include "play_fixture.h"
 #include "sound_fixture.h"
 

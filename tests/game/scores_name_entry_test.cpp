@@ -6,8 +6,9 @@
 
 #include "game/graphics/graphics.h"
 #include "game/scores/final_screens.h"
-#include "machine/clock.h"
-#include "machine/keyboard.h"
+#include "hosts/common/key_names.h"
+#include "machine/hardware/clock.h"
+#include "machine/hardware/keyboard.h"
 #include "machine/memory.h"
 #include "runtime/console.h"
 #include "tests/game/shell_test_support.h"

@@ -13,10 +13,11 @@
 #include "game/keyboard/keyboard.h"
 #include "game/play/board.h"
 #include "game/shell/shell.h"
+#include "game/sound/effects.h"
 #include "game/sound/sound.h"
 #include "machine/cpu.h"
-#include "machine/machine.h"
-#include "machine/vga.h"
+#include "machine/internal.h"
+#include "machine/hardware/vga.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
 #include "runtime/system.h"
@@ -58,6 +59,7 @@ void StartGame(const std::string& folder, const std::vector<std::string>& argume
   InitGraphics();
   InstallKeyboard();
   InitSound();
+  PlaceEffects();
   SoundStep = ExitProc;
   if (SoundStep == RemoveKeyboard) std::abort();  // the sound's step must be the newest
   ExitProc = HeadStep;

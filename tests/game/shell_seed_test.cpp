@@ -3,8 +3,8 @@
 
 #include "common/random.h"
 #include "game/shell/shell.h"
-#include "machine/clock.h"
-#include "machine/dos.h"
+#include "machine/hardware/clock.h"
+#include "machine/dos/dos.h"
 #include "tests/support/test_support.h"
 
 TEST(ShellSeedTest, TheSeedHoldsTheTimeOfDay) {

@@ -20,16 +20,14 @@ void SetArguments(std::vector<std::string> arguments) {
   SetCommandLine(static_cast<int>(texts.size()), pointers.data());
 }
 
-Snap ReadSnap(const std::string& path) {
-  Snap snap;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return snap;
+namespace {
+// An 8-bit indexed PNG from an open file into `snap`; false when libpng gives up on it.
+bool ReadIndexedPng(FILE* file, Snap& snap) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return Snap{};
+    return false;
   }
   png_init_io(png, file);
   png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
@@ -42,6 +40,15 @@ Snap ReadSnap(const std::string& path) {
       snap.pixels.insert(snap.pixels.end(), rows[y], rows[y] + snap.width);
   }
   png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+}  // namespace
+
+Snap ReadSnap(const std::string& path) {
+  Snap snap;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return snap;
+  if (!ReadIndexedPng(file, snap)) snap = Snap{};
   std::fclose(file);
   return snap;
 }

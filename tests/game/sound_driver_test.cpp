@@ -8,9 +8,9 @@
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
 #include "machine/cpu.h"
-#include "machine/heap.h"
-#include "machine/host.h"
-#include "machine/soundblaster.h"
+#include "machine/dos/heap.h"
+#include "machine/internal.h"
+#include "machine/hardware/soundblaster.h"
 #include "runtime/heap.h"
 #include "runtime/system.h"
 #include "sound_fixture.h"
@@ -33,6 +33,7 @@ TEST_P(SoundCardTest, CardFoundOnlyAtPort220hAndIrq7AndTheExitStepFollowsIt) {
   const uint32_t freeBefore = MemAvail();
   const FarPointer vectorBefore = GetInterruptVector(15);
   InitSound();
+  PlaceEffects();
   EXPECT_EQ(SoundCardPresent, c.found) << c.what;
   EXPECT_EQ(*VoiceStatus, 0);
   EXPECT_EQ(MemAvail(), freeBefore - 3808) << "3804 bytes in 8-byte units";
@@ -63,6 +64,7 @@ TEST_F(SoundTest, InitSoundLinksItsExitStepInFrontOfTheEarlierOnes) {
   calls = 0;
   ExitProc = [] { ++calls; };
   InitSound();
+  PlaceEffects();
   ASSERT_NE(ExitProc, nullptr);
   RunExitChain();
   EXPECT_EQ(calls, 1) << "the sound step put the earlier link back";
@@ -71,6 +73,7 @@ TEST_F(SoundTest, InitSoundLinksItsExitStepInFrontOfTheEarlierOnes) {
 TEST_F(SoundTest, ABlockWithoutADriverActsAsACardThatDoesNotWork) {
   WriteDriverFile(std::string(200, '\x90'));
   InitSound();
+  PlaceEffects();
   EXPECT_EQ(SoundCardPresent, 0);
   PlayEffect(EffectLife);
   EXPECT_FALSE(VoicePlaying());
@@ -80,6 +83,7 @@ TEST_F(SoundTest, ABlockWithoutADriverActsAsACardThatDoesNotWork) {
 TEST_F(SoundTest, TheBuiltGameFolderHoldsADriverThatWorks) {
   CopyGameFolder(folder);
   InitSound();
+  PlaceEffects();
   EXPECT_EQ(SoundCardPresent, 1);
   const std::string bytes = ReadFileBytes("CT-VOICE.DRV");
   EXPECT_LE(bytes.size(), 3804u);
@@ -88,6 +92,7 @@ TEST_F(SoundTest, TheBuiltGameFolderHoldsADriverThatWorks) {
 TEST_F(SoundTest, ExactlyTheBlockSizeOfHeapIsEnough) {
   PowerOnWithCard(true, 0x220, 7, 3808);
   InitSound();
+  PlaceEffects();
   EXPECT_EQ(SoundCardPresent, 1);
   EXPECT_EQ(MemAvail(), 0u);
 }
@@ -107,6 +112,7 @@ TEST_F(SoundTest, MissingDriverGivesTheTwoLinesAndExitCode1) {
       {
         ReportOnStandardError();
         InitSound();
+        PlaceEffects();
       },
       ::testing::ExitedWithCode(1),
       std::string("^The Following Error Has Occurred: Cannot Open CT-VOICE\\.DRV\n") + Remedy +
@@ -120,6 +126,7 @@ TEST_F(SoundTest, MissingDriverIsReportedEvenWithoutACard) {
       {
         ReportOnStandardError();
         InitSound();
+        PlaceEffects();
       },
       ::testing::ExitedWithCode(1), "^The Following Error Has Occurred: Cannot Open CT-VOICE\\.DRV\n");
 }
@@ -132,6 +139,7 @@ TEST_F(SoundTest, ADriverFileLargerThanItsBlockEndsTheStartUpNamingTheFile) {
       {
         ReportOnStandardError();
         InitSound();
+        PlaceEffects();
       },
       ::testing::ExitedWithCode(1),
       std::string("^The Following Error Has Occurred: CT-VOICE\\.DRV Is Too Large\n") + Remedy +
@@ -144,6 +152,7 @@ TEST_F(SoundTest, AFileOfExactlyTheBlockSizeIsLoaded) {
   bytes.back() = '\x5A';
   WriteDriverFile(bytes);
   InitSound();
+  PlaceEffects();
   EXPECT_EQ(SoundCardPresent, 1);
   EXPECT_EQ(VoiceDriverBlock[3803], 0x5A);
 }
@@ -171,6 +180,7 @@ TEST_P(SoundMemoryTest, TooLittleMemoryIsReportedByName) {
       {
         ReportOnStandardError();
         InitSound();
+        PlaceEffects();
       },
       ::testing::ExitedWithCode(1),
       std::string("^The Following Error Has Occurred: ") + c.message + "\n" + Remedy +

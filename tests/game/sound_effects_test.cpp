@@ -6,7 +6,7 @@
 
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
-#include "machine/soundblaster.h"
+#include "machine/hardware/soundblaster.h"
 #include "play_fixture.h"
 #include "runtime/system.h"
 #include "sound_fixture.h"
@@ -27,6 +27,7 @@ class EffectFileTest : public SoundTest, public ::testing::WithParamInterface<Fi
 TEST_P(EffectFileTest, IsACompleteVoiceFileOfItsRateAndLength) {
   const FileCase& c = GetParam();
   InitSound();
+  PlaceEffects();
   const uint8_t* file = EffectFile(c.effect);
   ASSERT_EQ(EffectFileSize(c.effect), c.fileSize);
   EXPECT_EQ(std::memcmp(file, "Creative Voice File\x1A", 20), 0);
@@ -50,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(SixEffects, EffectFileTest,
 
 TEST_F(SoundTest, TheEffectsAreStoredOneAfterAnother) {
   InitSound();
+  PlaceEffects();
   for (uint8_t e = EffectDeath; e < EffectLife; ++e)
     EXPECT_EQ(EffectFile(static_cast<Effect>(e)) + EffectFileSize(static_cast<Effect>(e)),
               EffectFile(static_cast<Effect>(e + 1)));
@@ -57,6 +59,7 @@ TEST_F(SoundTest, TheEffectsAreStoredOneAfterAnother) {
 
 TEST_F(SoundTest, VoiceStatusDropsToZeroWhenTheEffectsSamplesHavePlayed) {
   InitSound();
+  PlaceEffects();
   ASSERT_EQ(SoundCardPresent, 1);
   PlayEffect(EffectClear);
   EXPECT_NE(*VoiceStatus, 0);
@@ -68,6 +71,7 @@ TEST_F(SoundTest, VoiceStatusDropsToZeroWhenTheEffectsSamplesHavePlayed) {
 
 TEST_F(SoundTest, AnEffectPlaysToItsEndWhenSoundIsSwitchedOff) {
   InitSound();
+  PlaceEffects();
   PlayEffect(EffectShield);
   const VirtualTime end = MachineTime() + EffectLength(EffectShield);
   SoundOn = 0;
@@ -90,6 +94,7 @@ TEST_F(SoundTest, AnEffectPlaysToItsEndWhenSoundIsSwitchedOff) {
 
 TEST_F(SoundTest, TheClearSoundStartsOnlyWhenNoVoicePlays) {
   InitSound();
+  PlaceEffects();
   PlayEffect(EffectDeath);
   const VirtualTime deathEnd = VoiceEndTime();
   PlayEffectIfIdle(EffectClear);
@@ -116,6 +121,7 @@ class EffectCutTest : public SoundTest, public ::testing::WithParamInterface<Cut
 TEST_P(EffectCutTest, ANewEffectCutsOffWhatPlays) {
   const CutCase& c = GetParam();
   InitSound();
+  PlaceEffects();
   PlayEffect(c.playing);
   const VirtualTime cutEnd = VoiceEndTime();
   PassTime(20 * Milliseconds);
@@ -157,6 +163,7 @@ class SoundPlayTest : public PlayTest {
     ExitProc = nullptr;
     SoundOn = 1;
     InitSound();
+    PlaceEffects();
   }
 };
 

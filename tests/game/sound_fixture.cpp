@@ -4,10 +4,9 @@
 
 #include "game/sound/effects.h"
 #include "game/sound/sound.h"
-#include "machine/host.h"
-#include "machine/machine.h"
+#include "machine/internal.h"
 #include "machine/settings.h"
-#include "machine/soundblaster.h"
+#include "machine/hardware/soundblaster.h"
 #include "runtime/system.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 #include "tests/support/test_support.h"
 
 class SoundTest : public ::testing::Test {

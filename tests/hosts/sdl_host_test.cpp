@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hosts/sdl/sdl_host.h"
-#include "machine/keyboard.h"
+#include "machine/hardware/keyboard.h"
 #include "tests/support/test_support.h"
 
 namespace {

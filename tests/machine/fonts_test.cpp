@@ -1,4 +1,4 @@
-#include "machine/fonts.h"
+#include "machine/bios/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <iterator>
 #include <vector>
 
+#include "hosts/common/render.h"
 #include "machine/cpu.h"
+#include "machine/hardware/vga.h"
 #include "machine/memory.h"
-#include "machine/vga.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -89,7 +90,9 @@ TEST(PcFonts, BlanksAndInk) {
     if (code == 0x20 || code == 0xFF) continue;
     EXPECT_TRUE(inked(Glyph16(code))) << "8x16 code " << code;
     EXPECT_TRUE(inked(Glyph14(code))) << "8x14 code " << code;
-    if (code < 128) EXPECT_TRUE(inked(Glyph8(code))) << "8x8 code " << code;
+    if (code < 128) {
+      EXPECT_TRUE(inked(Glyph8(code))) << "8x8 code " << code;
+    }
   }
 }
 
@@ -126,15 +129,19 @@ TEST(PcFonts, TextScreensAreDrawnWithTheCardsFont) {
   for (const Case& c : cases) {
     StartTestMachine();
     Vga.adapter = c.adapter;
-    ASSERT_EQ(TextPixelWidth(), c.width);
-    ASSERT_EQ(TextPixelHeight(), c.height);
     uint8_t* cells = RealPointer(TextSegment, 0);
     cells[0] = 'A';
     cells[1] = 0x0F;
     cells[2] = 0xC4;  // a single horizontal line
     cells[3] = 0x0F;
+    static Frame frame;
+    ScanOutFrame(frame);
+    int width = 0, height = 0;
+    FrameSize(frame, width, height);
+    ASSERT_EQ(width, c.width);
+    ASSERT_EQ(height, c.height);
     std::vector<uint8_t> rgb(static_cast<size_t>(c.width * c.height * 3));
-    RenderTextScreen(rgb.data(), false, true);
+    FrameToRgb(frame, rgb.data(), false, true);
     auto lit = [&](int x, int y) { return rgb[static_cast<size_t>((y * c.width + x) * 3)] == 255; };
     const int rows = static_cast<int>(c.a.size());
     for (int y = 0; y < rows; ++y)

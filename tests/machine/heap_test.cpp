@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "machine/heap.h"
+#include "machine/dos/heap.h"
 #include "machine/memory.h"
 
 TEST(Heap, AnswersAndFirstFitReuse) {

@@ -4,11 +4,12 @@
 
 #include <vector>
 
-#include "machine/bios.h"
-#include "machine/clock.h"
+#include "hosts/common/key_names.h"
+#include "machine/bios/bios.h"
+#include "machine/hardware/clock.h"
 #include "machine/cpu.h"
-#include "machine/keyboard.h"
-#include "machine/ports.h"
+#include "machine/hardware/keyboard.h"
+#include "machine/hardware/ports.h"
 #include "tests/support/test_support.h"
 
 namespace {

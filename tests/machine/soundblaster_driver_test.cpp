@@ -4,8 +4,8 @@
 #include <string>
 
 #include "machine/cpu.h"
-#include "machine/pic.h"
-#include "machine/soundblaster.h"
+#include "machine/hardware/pic.h"
+#include "machine/hardware/soundblaster.h"
 #include "soundblaster_fixture.h"
 
 namespace {

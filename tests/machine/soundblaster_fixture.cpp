@@ -1,18 +1,18 @@
 #include "soundblaster_fixture.h"
 
 #include "machine/cpu.h"
-#include "machine/heap.h"
-#include "machine/host.h"
-#include "machine/machine.h"
+#include "machine/dos/heap.h"
+#include "machine/internal.h"
 #include "machine/settings.h"
-#include "machine/soundblaster.h"
+#include "hosts/common/wav.h"
+#include "machine/hardware/soundblaster.h"
 #include "tests/support/test_support.h"
 
 void SoundBlasterTest::TearDown() {
   Settings.soundBlaster = true;
   Settings.soundBlasterPort = 0x220;
   Settings.soundBlasterIrq = 7;
-  Settings.audio.clear();
+  CloseWav();
 }
 
 void SoundBlasterTest::PowerOnWith(CardSetting card, const std::string& audio) {
@@ -20,8 +20,12 @@ void SoundBlasterTest::PowerOnWith(CardSetting card, const std::string& audio) {
   Settings.soundBlaster = card.present;
   Settings.soundBlasterPort = card.port;
   Settings.soundBlasterIrq = card.irq;
-  Settings.audio = audio;
-  const HostInterface host = Host;
+  HostInterface host = Host;
+  if (!audio.empty()) {
+    ASSERT_TRUE(OpenWav(audio, WavRate));
+    host.audioRate = WavRate;
+    host.AudioSamples = WriteWavSamples;
+  }
   PowerOn(host);
   driver = HeapAllocate(VoiceDriverImageSize);
   BuildVoiceDriverImage(driver);
@@ -61,4 +65,9 @@ uint8_t* SoundBlasterTest::PlaceVoice(uint8_t timeConstant, const std::vector<ui
   for (size_t i = 0; i < samples.size(); ++i) block[6 + i] = samples[i];
   block[6 + samples.size()] = 0;
   return block;
+}
+
+void SoundBlasterTest::FinishSound() {
+  StopMixer();
+  CloseWav();
 }

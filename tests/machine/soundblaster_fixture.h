@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 #include "machine/memory.h"
 
 struct CardSetting {
@@ -27,6 +27,8 @@ class SoundBlasterTest : public ::testing::Test {
   uint16_t SetUpDriver(uint16_t port = 0x220, uint16_t irq = 7);
   // A data block of type 1 with the samples at the time constant, then the end block.
   uint8_t* PlaceVoice(uint8_t timeConstant, const std::vector<uint8_t>& samples);
+  // The end of the run: the mixer renders what is left and the WAV file is closed.
+  void FinishSound();
   uint16_t Status() const { return PeekWord(LinearAddress(FarAddressOf(status))); }
 
   uint8_t* driver = nullptr;

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/host.h"
-#include "machine/machine.h"
-#include "machine/mixer.h"
-#include "machine/ports.h"
+#include "machine/internal.h"
+#include "hosts/common/wav.h"
+#include "machine/cpu.h"
+#include "machine/hardware/mixer.h"
+#include "machine/hardware/ports.h"
 #include "soundblaster_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -58,15 +59,15 @@ TEST_F(SoundBlasterTest, AVoiceLandsInTheWavFileAtItsVirtualTime) {
   const VirtualTime start = MachineTime();
   PassTime(250 * Milliseconds);
   const VirtualTime stop = MachineTime();
-  StopMixer();
+  FinishSound();
 
   const Wav wav = ReadWav(path);
-  EXPECT_EQ(wav.rate, MixerWavRate);
+  EXPECT_EQ(wav.rate, WavRate);
   EXPECT_EQ(wav.channels, 1);
   EXPECT_EQ(wav.bits, 16);
-  ASSERT_EQ(wav.samples.size(), SampleIndex(stop, MixerWavRate));
-  const uint64_t first = SampleIndex(start, MixerWavRate);
-  const uint64_t end = SampleIndex(start + VoiceLength(156, 1000), MixerWavRate);
+  ASSERT_EQ(wav.samples.size(), SampleIndex(stop, WavRate));
+  const uint64_t first = SampleIndex(start, WavRate);
+  const uint64_t end = SampleIndex(start + VoiceLength(156, 1000), WavRate);
   for (uint64_t n = 0; n < wav.samples.size(); ++n) {
     const int16_t expected = n >= first && n < end ? 13106 : 0;  // 0.8 x 0.5 of full scale
     ASSERT_EQ(wav.samples[n], expected) << "sample " << n;
@@ -84,7 +85,7 @@ TEST_F(SoundBlasterTest, TheSpeakerToneIsMixedAtItsFrequency) {
   PassTime(500 * Milliseconds);
   WritePort(0x61, static_cast<uint8_t>(ReadPort(0x61) & ~3));
   PassTime(100 * Milliseconds);
-  StopMixer();
+  FinishSound();
 
   const Wav wav = ReadWav(path);
   int rises = 0;
@@ -110,7 +111,7 @@ TEST_F(SoundBlasterTest, TheHostGetsSamplesAtItsOwnRateAsVirtualTimePasses) {
   PassTime(1 * Seconds);
   EXPECT_NEAR(static_cast<double>(HostReceived.size()), 48000.0, 48.0)
       << "rendered within a mixer interval of the clock";
-  StopMixer();
+  FinishSound();
   EXPECT_EQ(HostReceived.size(), 48000u);
   Host.audioRate = 0;
   Host.AudioSamples = nullptr;

@@ -1,15 +1,16 @@
 // The clock and what derives from it: the BIOS tick count, port 3DAh, interrupt delivery.
 #include <gtest/gtest.h>
 
-#include "machine/clock.h"
+#include "machine/bios/bios.h"
+#include "machine/hardware/clock.h"
 #include "machine/cpu.h"
-#include "machine/events.h"
+#include "machine/hardware/events.h"
 #include "machine/memory.h"
-#include "machine/pic.h"
-#include "machine/pit.h"
-#include "machine/ports.h"
+#include "machine/hardware/pic.h"
+#include "machine/hardware/pit.h"
+#include "machine/hardware/ports.h"
 #include "machine/settings.h"
-#include "machine/vga.h"
+#include "machine/hardware/vga.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -53,7 +53,9 @@ TEST_P(WorkFileTest, ReplacesOnlyWhatMayBeReplacedAndNothingBeyond) {
   errno = 0;
   const bool written = WriteWholeFile(path, "new", 3);
   EXPECT_EQ(written, target.error == 0);
-  if (target.error) EXPECT_EQ(errno, target.error);
+  if (target.error) {
+    EXPECT_EQ(errno, target.error);
+  }
   EXPECT_EQ(ReadFileBytes(outside), "outside");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no work file left
   if (!written) return;
@@ -62,7 +64,9 @@ TEST_P(WorkFileTest, ReplacesOnlyWhatMayBeReplacedAndNothingBeyond) {
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_nlink, 1u);
   EXPECT_EQ(ReadFileBytes(path), "new");
-  if (target.mode) EXPECT_EQ(info.st_mode & 0777, target.mode);
+  if (target.mode) {
+    EXPECT_EQ(info.st_mode & 0777, target.mode);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, WorkFileTest, ::testing::ValuesIn(Targets),

@@ -4,10 +4,11 @@
 
 #include <vector>
 
-#include "machine/clock.h"
-#include "machine/bios.h"
-#include "machine/keyboard.h"
-#include "machine/vga.h"
+#include "hosts/common/key_names.h"
+#include "machine/hardware/clock.h"
+#include "machine/bios/bios.h"
+#include "machine/hardware/keyboard.h"
+#include "machine/hardware/vga.h"
 #include "runtime/console.h"
 #include "speedset/windows/windows.h"
 #include "tests/speedset/screen_cells.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/clock.h"
+#include "machine/hardware/clock.h"
 #include "machine/cpu.h"
-#include "machine/pit.h"
-#include "machine/vga.h"
+#include "machine/hardware/pit.h"
+#include "machine/hardware/vga.h"
 #include "runtime/console.h"
 #include "runtime/heap.h"
 #include "tests/speedset/screen_cells.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "hosts/hosts.h"
-#include "machine/machine.h"
+#include "machine/internal.h"
 #include "machine/settings.h"
 #include "runtime/system.h"
 

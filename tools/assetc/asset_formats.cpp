@@ -66,7 +66,10 @@ bool UnpackPixels(const uint8_t* data, size_t size, size_t count, std::vector<ui
 Bytes EncodePicture(const PictureGrid& picture, const PaletteBytes* palette) {
   Bytes packed = PackPixels(picture.Pixels);
   bool usePacked = packed.size() < picture.Pixels.size();
-  Bytes record(SquHeaderSize, 0);
+  const Bytes& pixels = usePacked ? packed : picture.Pixels;
+  Bytes record;
+  record.reserve(SquHeaderSize + (palette ? palette->size() : 0) + pixels.size());
+  record.resize(SquHeaderSize, 0);
   record[4] = 3;
   record[5] = 'S';
   record[6] = 'Q';
@@ -76,7 +79,6 @@ Bytes EncodePicture(const PictureGrid& picture, const PaletteBytes* palette) {
   PutWord(record, 19, static_cast<uint16_t>(picture.Width));
   PutWord(record, 21, static_cast<uint16_t>(picture.Height));
   if (palette) record.insert(record.end(), palette->begin(), palette->end());
-  const Bytes& pixels = usePacked ? packed : picture.Pixels;
   record.insert(record.end(), pixels.begin(), pixels.end());
   uint32_t length = static_cast<uint32_t>(record.size());
   for (int k = 0; k < 4; ++k) record[k] = static_cast<uint8_t>(length >> (8 * k));

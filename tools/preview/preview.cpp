@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/fonts.h"
+#include "machine/bios/fonts.h"
 #include "tools/assetc/asset_formats.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // voicedriver: writes the voice driver file CT-VOICE.DRV (our own small format, defined with
-// the card in machine/soundblaster.h).
+// the card in machine/hardware/soundblaster.h).
 //   voicedriver <output file>
 #include <cstdio>
 
-#include "machine/soundblaster.h"
+#include "machine/voice_driver.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -6,7 +6,7 @@
 
 #include "machine/cpu.h"
 #include "machine/memory.h"
-#include "machine/ports.h"
+#include "machine/hardware/ports.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
 

@@ -1,0 +1,45 @@
+#include "hosts/common/host_settings.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "machine/settings.h"
+
+HostSetup HostSettings;
+
+void ReadHostSettings() {
+  HostSettings = HostSetup{};
+  auto get = [](const char* name) -> const char* { return std::getenv(name); };
+  if (const char* v = get("PC_HOST")) {
+    if (std::strcmp(v, "sdl") && std::strcmp(v, "terminal") && std::strcmp(v, "headless") && *v)
+      BadSetting("PC_HOST", v, "sdl, terminal or headless");
+    HostSettings.host = v;
+  }
+  if (const char* v = get("PC_SCRIPT")) HostSettings.script = v;
+  if (const char* v = get("PC_RECORD")) HostSettings.record = v;
+  if (const char* v = get("PC_CAPTURE")) {
+    if (!*v) BadSetting("PC_CAPTURE", v, "a folder");
+    HostSettings.capture = v;
+  }
+  if (const char* v = get("PC_AUDIO")) HostSettings.audio = v;
+  if (const char* v = get("PC_TIMEOUT")) {
+    if (!ParseNumber(v, HostSettings.timeout) || !(HostSettings.timeout > 0 && HostSettings.timeout < 1e7))
+      BadSetting("PC_TIMEOUT", v, "virtual seconds");
+  }
+  if (const char* v = get("PC_REALTIME")) {
+    if (!ParseFlag(v, HostSettings.realtime)) BadSetting("PC_REALTIME", v, "0 or 1");
+  }
+  if (const char* v = get("PC_ASPECT")) {
+    if (std::strcmp(v, "1:1") == 0) HostSettings.squarePixels = true;
+    else if (std::strcmp(v, "4:3") == 0) HostSettings.squarePixels = false;
+    else BadSetting("PC_ASPECT", v, "4:3 or 1:1");
+  }
+  if (const char* v = get("PC_SCALE")) {
+    uint64_t scale = 0;
+    if (!ParseWhole(v, scale) || scale > 16) BadSetting("PC_SCALE", v, "0 to 16");
+    HostSettings.scale = static_cast<int>(scale);
+  }
+  if (const char* v = get("PC_FULLSCREEN")) {
+    if (!ParseFlag(v, HostSettings.fullscreen)) BadSetting("PC_FULLSCREEN", v, "0 or 1");
+  }
+}

@@ -1,0 +1,22 @@
+// The hosts' own setup, read from PC_ environment variables at start (the machine reads its
+// own: machine/settings.h). A bad value is a one-line error naming the variable, exit status 125.
+#pragma once
+#include <string>
+
+struct HostSetup {
+  std::string host;               // PC_HOST: sdl, terminal, headless, or empty for the default
+  std::string script;             // PC_SCRIPT: input script (headless)
+  std::string record;             // PC_RECORD: write every key event as a script
+  std::string capture = ".";      // PC_CAPTURE: folder for snaps and text captures
+  std::string audio;              // PC_AUDIO: write all sound as a WAV file
+  double timeout = 3600;          // PC_TIMEOUT: virtual seconds (headless)
+  bool realtime = false;          // PC_REALTIME=1
+  bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)
+  int scale = 0;                  // PC_SCALE: integer window scale, 0 = fit freely
+  bool fullscreen = false;        // PC_FULLSCREEN=1
+};
+extern HostSetup HostSettings;
+
+// Reads the hosts' PC_ variables; on a bad value writes "NAME: bad value ..." to stderr and
+// exits with 125.
+void ReadHostSettings();

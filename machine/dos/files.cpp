@@ -1,0 +1,312 @@
+#include "machine/dos/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "machine/hardware/clock.h"
+#include "machine/internal.h"
+#include "machine/work_file.h"
+
+namespace {
+constexpr int FirstFileHandle = 5;  // 0-4 are the standard devices
+constexpr int OpenFileLimit = 15;
+
+struct OpenFile {
+  std::FILE* stream = nullptr;
+  std::string name;          // the directory entry
+  bool replacing = false;    // a work file that is to replace `name`
+  WorkFile replacement;
+  int lock = -1;             // the lock file, while the file is locked
+};
+OpenFile OpenFiles[OpenFileLimit];
+
+// A DOS name is a plain file name in the current directory.
+bool ValidName(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length == 0 || length > 64) return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  for (const char* p = name; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 32 || std::strchr("/\\:*?\"<>|", c)) return false;
+  }
+  return true;
+}
+
+bool SameIgnoringCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+// The name of the existing directory entry that matches, as DOS matches names; empty if none.
+std::string FindEntry(const char* name) {
+  struct stat info{};
+  if (lstat(name, &info) == 0) return name;  // exact match first
+  std::string found;
+  if (DIR* directory = opendir(".")) {
+    while (dirent* entry = readdir(directory))
+      if (SameIgnoringCase(entry->d_name, name)) {
+        found = entry->d_name;
+        break;
+      }
+    closedir(directory);
+  }
+  return found;
+}
+
+bool IsDirectory(const std::string& name) {
+  struct stat info{};
+  return stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+uint16_t ErrorOf(int error) {
+  switch (error) {
+    case ENOENT: return DosFileNotFound;
+    case EMFILE: case ENFILE: return DosTooManyFiles;
+    case ENOSPC: case EDQUOT: case EFBIG: case EIO: return DosWriteFault;
+    default: return DosAccessDenied;  // EACCES, EPERM, EISDIR, EROFS, ELOOP, not a file
+  }
+}
+
+uint16_t NewHandle(const OpenFile& file, uint16_t& handle) {
+  for (int i = 0; i < OpenFileLimit; ++i)
+    if (!OpenFiles[i].stream) {
+      OpenFiles[i] = file;
+      handle = static_cast<uint16_t>(FirstFileHandle + i);
+      return DosOk;
+    }
+  return DosTooManyFiles;
+}
+
+OpenFile* FileOf(uint16_t handle) {
+  int index = handle - FirstFileHandle;
+  if (index < 0 || index >= OpenFileLimit || !OpenFiles[index].stream) return nullptr;
+  return &OpenFiles[index];
+}
+
+void ReleaseLock(OpenFile& file) {
+  if (file.lock < 0) return;
+  close(file.lock);  // closing the lock file's last descriptor releases its lock
+  file.lock = -1;
+}
+
+// Closes the file; a replacement not committed is discarded. False when the close failed.
+bool CloseFile(OpenFile& file) {
+  ReleaseLock(file);
+  bool closed = true;
+  if (file.replacing) DiscardWorkFile(file.replacement);
+  else closed = std::fclose(file.stream) == 0;
+  file = OpenFile{};
+  return closed;
+}
+
+// Opens an existing entry as a regular file, for writing only when it is the entry's one name
+// and not a link. A FIFO opens without waiting for a writer and is then refused.
+uint16_t OpenRegularFile(const std::string& entry, bool writing, bool truncate, std::FILE*& stream) {
+  int flags = O_NONBLOCK | O_CLOEXEC | (writing ? O_RDWR | O_NOFOLLOW : O_RDONLY);
+  if (truncate) flags |= O_CREAT;
+  const int descriptor = open(entry.c_str(), flags, 0666);
+  if (descriptor < 0) return ErrorOf(errno);
+  struct stat info{};
+  const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                       (!writing || info.st_nlink <= 1);
+  if (!regular || fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (truncate && ftruncate(descriptor, 0) != 0)) {
+    close(descriptor);
+    return DosAccessDenied;
+  }
+  stream = fdopen(descriptor, writing ? "r+b" : "rb");
+  if (!stream) {
+    const int error = errno;
+    close(descriptor);
+    return ErrorOf(error);
+  }
+  return DosOk;
+}
+
+enum class OpenWay { Existing, Create, Replacement };
+
+// The open, create and create-replacement services: a handle for the entry of that name.
+uint16_t OpenHandle(const char* name, OpenWay way, bool writing, uint16_t& handle) {
+  ChargeCost(CostItem::DosService);
+  if (!ValidName(name)) return DosPathNotFound;
+  OpenFile file;
+  file.name = FindEntry(name);
+  if (file.name.empty() && way == OpenWay::Existing) return DosFileNotFound;
+  if (file.name.empty()) file.name = name;
+  if (way == OpenWay::Replacement) {
+    if (!OpenWorkFile(file.name, file.replacement)) return ErrorOf(errno);
+    file.replacing = true;
+    file.stream = file.replacement.stream;
+  } else if (uint16_t error = OpenRegularFile(file.name, writing, way == OpenWay::Create, file.stream)) {
+    return error;
+  }
+  if (NewHandle(file, handle) == DosOk) return DosOk;
+  CloseFile(file);
+  return DosTooManyFiles;
+}
+
+// Opens the lock file beside a file. Anything else found in its place (a link, a FIFO, a
+// device) is no lock file that anyone holds: it is taken away and a lock file made instead.
+int OpenLockFile(const std::string& name) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat info{};
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) return descriptor;
+    if (descriptor >= 0) close(descriptor);
+    else if (errno != ELOOP) return -1;
+    if (unlink(name.c_str()) != 0) return -1;
+  }
+  errno = EACCES;
+  return -1;
+}
+}  // namespace
+
+uint16_t DosOpen(const char* name, DosOpenMode mode, uint16_t& handle) {
+  return OpenHandle(name, OpenWay::Existing, mode != DosOpenMode::Read, handle);
+}
+
+uint16_t DosCreate(const char* name, uint16_t& handle) {
+  return OpenHandle(name, OpenWay::Create, true, handle);
+}
+
+uint16_t DosCreateReplacement(const char* name, uint16_t& handle) {
+  return OpenHandle(name, OpenWay::Replacement, true, handle);
+}
+
+uint16_t DosCommit(uint16_t handle) {
+  ChargeCost(CostItem::DosService);
+  OpenFile* file = FileOf(handle);
+  if (!file) return DosInvalidHandle;
+  if (!file->replacing)
+    return std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0 ? DosOk : ErrorOf(errno);
+  const bool committed = CommitWorkFile(file->replacement);
+  const int error = errno;
+  ReleaseLock(*file);
+  *file = OpenFile{};
+  return committed ? DosOk : ErrorOf(error);
+}
+
+uint16_t DosClose(uint16_t handle) {
+  ChargeCost(CostItem::DosService);
+  OpenFile* file = FileOf(handle);
+  if (!file) return DosInvalidHandle;
+  return CloseFile(*file) ? DosOk : DosWriteFault;
+}
+
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  ChargeCost(CostItem::DosService);
+  done = 0;
+  OpenFile* file = FileOf(handle);
+  if (!file) return DosInvalidHandle;
+  size_t got = std::fread(buffer, 1, count, file->stream);
+  done = static_cast<uint16_t>(got);
+  ChargeCost(CostItem::FileByte, done);
+  if (got < count && std::ferror(file->stream)) {
+    std::clearerr(file->stream);
+    return DosReadFault;
+  }
+  return DosOk;
+}
+
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  ChargeCost(CostItem::DosService);
+  done = 0;
+  if (handle == 1 || handle == 2) {
+    DosWriteStandardOutput(static_cast<const char*>(buffer), count);
+    done = count;
+    return DosOk;
+  }
+  OpenFile* file = FileOf(handle);
+  if (!file) return DosInvalidHandle;
+  size_t put = std::fwrite(buffer, 1, count, file->stream);
+  done = static_cast<uint16_t>(put);
+  ChargeCost(CostItem::FileByte, done);
+  if (put < count || std::fflush(file->stream) != 0) {
+    std::clearerr(file->stream);
+    return DosWriteFault;
+  }
+  return DosOk;
+}
+
+uint16_t DosSeek(uint16_t handle, int64_t distance, uint8_t origin, uint64_t& position) {
+  ChargeCost(CostItem::DosService);
+  OpenFile* file = FileOf(handle);
+  if (!file) return DosInvalidHandle;
+  const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  if (fseeko(file->stream, static_cast<off_t>(distance), whence) != 0) return DosAccessDenied;
+  position = static_cast<uint64_t>(ftello(file->stream));
+  return DosOk;
+}
+
+uint16_t DosDelete(const char* name) {
+  ChargeCost(CostItem::DosService);
+  if (!ValidName(name)) return DosPathNotFound;
+  std::string entry = FindEntry(name);
+  if (entry.empty()) return DosFileNotFound;
+  if (IsDirectory(entry)) return DosAccessDenied;
+  return unlink(entry.c_str()) == 0 ? DosOk : ErrorOf(errno);
+}
+
+// Renames a file; an existing file of the new name is replaced in one step.
+uint16_t DosRename(const char* from, const char* to) {
+  ChargeCost(CostItem::DosService);
+  if (!ValidName(from) || !ValidName(to)) return DosPathNotFound;
+  std::string source = FindEntry(from);
+  if (source.empty()) return DosFileNotFound;
+  std::string target = FindEntry(to);
+  if (target.empty()) target = to;
+  if (IsDirectory(target)) return DosAccessDenied;
+  return std::rename(source.c_str(), target.c_str()) == 0 ? DosOk : ErrorOf(errno);
+}
+
+uint16_t DosFindFirst(const char* name) {
+  ChargeCost(CostItem::DosService);
+  if (!ValidName(name)) return DosPathNotFound;
+  std::string entry = FindEntry(name);
+  if (entry.empty() || IsDirectory(entry)) return DosFileNotFound;
+  return DosOk;
+}
+
+uint16_t DosLockFile(uint16_t handle) {
+  ChargeCost(CostItem::DosService);
+  OpenFile* file = FileOf(handle);
+  if (!file) return DosInvalidHandle;
+  if (file->lock >= 0) return DosOk;
+  file->lock = OpenLockFile(file->name + ".lock");
+  if (file->lock < 0) return ErrorOf(errno);
+  while (flock(file->lock, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      const int error = errno;
+      ReleaseLock(*file);
+      return ErrorOf(error);
+    }
+    // A signal came while another program holds the lock: a stop ends the program here.
+    if (Host.Poll) Host.Poll(MachineTime());
+    DeliverBreakRequest();
+  }
+  return DosOk;
+}
+
+uint16_t DosUnlockFile(uint16_t handle) {
+  ChargeCost(CostItem::DosService);
+  OpenFile* file = FileOf(handle);
+  if (!file) return DosInvalidHandle;
+  ReleaseLock(*file);
+  return DosOk;
+}
+
+void CloseAllFiles() {
+  for (OpenFile& file : OpenFiles)
+    if (file.stream) CloseFile(file);
+}

@@ -1,0 +1,175 @@
+// The wiring of the PC: powers it on and off, and delivers what comes due. Every charged call
+// of the machine ends here: the host is polled about every millisecond of virtual time, due
+// events run in time order, raised interrupt lines go to their vectors, and a host's break
+// request reaches the program.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "machine/bios/bios.h"
+#include "machine/cpu.h"
+#include "machine/dos/heap.h"
+#include "machine/hardware/clock.h"
+#include "machine/hardware/events.h"
+#include "machine/internal.h"
+#include "machine/memory.h"
+#include "machine/settings.h"
+#include "machine/work_file.h"
+
+HostInterface Host;
+void (*PowerOffHook)(int exitCode) = nullptr;
+
+namespace {
+constexpr VirtualTime PollInterval = 1 * Milliseconds;
+constexpr int FaultExitCode = 126;
+constexpr int NoInputExitCode = 124;
+constexpr uint64_t HundredthsPerDay = 8640000;
+
+bool Delivering = false;
+bool PoweringOff = false;
+bool OutputLost = false;
+VirtualTime NextPoll = 0;
+
+void IgnoreInterrupt(Registers&) {}
+
+// The real-time clock's time of day, when the setup names none.
+uint32_t LocalTimeHundredths() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
+}
+
+void PollHost() {
+  const VirtualTime now = MachineTime();
+  if (now < NextPoll) return;
+  NextPoll = now + PollInterval;
+  if (Host.Poll) Host.Poll(now);
+}
+
+void RunDueEvents() {
+  VirtualTime due;
+  EventHandler handler;
+  while (TakeDueEvent(MachineTime(), due, handler)) {
+    handler(due);
+    DeliverPendingInterrupts();
+  }
+  DeliverPendingInterrupts();
+}
+}  // namespace
+
+void ChargeCost(CostItem item, uint32_t count) {
+  AddCost(item, count);
+  DeliverDueEvents();
+}
+
+void ChargeMemoryWrite(const void* destination, uint32_t count) {
+  const uint8_t* at = static_cast<const uint8_t*>(destination);
+  // Video memory: from the graphics segment to the end of colour text memory.
+  const bool video = at >= RealPointer(GraphicsSegment, 0) && at < RealPointer(TextSegment, 0) + 0x8000;
+  ChargeCost(video ? CostItem::VideoMemoryWrite : CostItem::MemoryMove, count);
+}
+
+void DeliverDueEvents() {
+  if (Delivering || InInterruptHandler()) return;
+  Delivering = true;
+  PollHost();
+  RunDueEvents();
+  Delivering = false;
+  DeliverBreakRequest();
+}
+
+void PassTime(VirtualTime length) {
+  const VirtualTime target = MachineTime() + length;
+  if (Delivering || InInterruptHandler()) {  // inside a handler time passes without delivery
+    SetClock(target);
+    return;
+  }
+  for (;;) {
+    VirtualTime next = NextEventTime();
+    if (next > target) break;
+    if (next > MachineTime()) SetClock(next);
+    DeliverDueEvents();
+  }
+  SetClock(target);
+  DeliverDueEvents();
+}
+
+void ScheduleHostEvent(VirtualTime due, TimeHandler handler) { ScheduleEvent(due, handler); }
+
+void PowerOn(const HostInterface& host) {
+  std::memset(Memory, 0, sizeof Memory);
+  ResetCpu();
+  ResetPorts();
+  ClearEvents();
+  Host = host;
+  PoweringOff = false;
+  OutputLost = false;
+  Delivering = false;
+  NextPoll = 0;
+  ResetClock(Settings.cpu);
+  const FarPointer ignore = NativeAddress(IgnoreInterrupt);
+  for (int vector = 0; vector < 256; ++vector) SetInterruptVector(static_cast<uint8_t>(vector), ignore);
+  ResetDos();
+  const uint32_t hundredths = Settings.clockSet ? Settings.clockHundredths : LocalTimeHundredths();
+  ResetBiosTimer(static_cast<uint32_t>(static_cast<uint64_t>(hundredths) * TicksPerDay / HundredthsPerDay));
+  ResetPic();
+  ResetPit();
+  ResetSystemPort();
+  ResetKeyboardController();
+  ResetBiosKeyboard();
+  ResetVga(Settings.video);
+  ResetBiosVideo();
+  HeapReset(Settings.heap);
+  ResetSoundBlaster();
+  ResetMixer();
+}
+
+void PowerOff(int exitCode) {
+  if (!PoweringOff) {
+    PoweringOff = true;
+    StopMixer();
+    CloseAllFiles();
+    if (Host.Stop) Host.Stop(exitCode);
+  }
+  if (OutputLost) exitCode = OutputLostStatus;
+  std::fflush(stdout);
+  if (PowerOffHook) PowerOffHook(exitCode);
+  std::exit(exitCode);
+}
+
+void ReportOutputLost(const char* setting, const std::string& path, int error) {
+  if (!OutputLost)
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", setting, ShownValue(path).c_str(), WorkFileReason(error));
+  OutputLost = true;
+  RequestBreak(OutputLostStatus);
+}
+
+void MachineFault(const char* message) {
+  std::fprintf(stderr, "machine fault: %s\n", message);
+  PowerOff(FaultExitCode);
+}
+
+void WaitForKeyboardInput() {
+  EnableInterrupts();  // the BIOS waits with interrupts on
+  // A stop is taken here too, whether or not time passes in the wait.
+  if (Host.Poll) Host.Poll(MachineTime());
+  DeliverBreakRequest();
+  if (KeyboardInputPending()) {
+    const VirtualTime next = NextEventTime();
+    PassTime(next > MachineTime() ? next - MachineTime() : 0);
+    return;
+  }
+  const VirtualTime when = Host.WaitForInput ? Host.WaitForInput(MachineTime()) : NeverTime;
+  if (when == NeverTime) {
+    RequestBreak(NoInputExitCode);
+    DeliverBreakRequest();
+    PowerOff(NoInputExitCode);
+  }
+  const VirtualTime now = MachineTime();
+  const VirtualTime next = NextEventTime();
+  VirtualTime target = when < next ? when : next;
+  if (target < now) target = now;
+  PassTime(target - now);
+}
