@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/host.h"
+#include "machine/seam.h"
 
-// Draws the PC's picture on the page's canvas when it changed, at the page's next display
-// refresh. `snapPhases` draws it at once, with the text screen's cursor and blinking characters
-// visible, as a snap takes it.
-void ShowWebFrame(VirtualTime now, bool snapPhases);
+// Draws a frame on the page's canvas when it looks other than the last, at the page's next
+// display refresh. `snapPhases` draws it at once, with the text screen's cursor and blinking
+// characters visible, as a snap takes it.
+void ShowWebFrame(const Frame& frame, bool snapPhases);
 
 // Passes the keys the page has seen since the last call to the keyboard controller at `when`;
 // true when any came.

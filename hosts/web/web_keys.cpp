@@ -9,7 +9,6 @@
 #include <string>
 
 #include "hosts/web/web_host.h"
-#include "machine/keyboard.h"
 
 namespace {
 struct KeyPosition {

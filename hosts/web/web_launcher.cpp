@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "hosts/web/web_host.h"
-#include "machine/machine.h"
 #include "machine/settings.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
@@ -73,14 +72,15 @@ void KeepPace(VirtualTime now) {
   emscripten_sleep(ahead > AheadTolerance ? static_cast<unsigned>(ahead / Milliseconds) : 0);
 }
 
-void WebFrameReady(VirtualTime now) {
+void WebShowFrame(const Frame& frame) {
+  const VirtualTime now = frame.time;
   if (WebTestMode()) {
     if (emscripten_get_now() - LastYield < TestYieldInterval) return;
     emscripten_sleep(0);
     LastYield = emscripten_get_now();
     return;
   }
-  ShowWebFrame(now, false);
+  ShowWebFrame(frame, false);
   KeepPace(now);
 }
 
@@ -93,7 +93,6 @@ void WebPoll(VirtualTime now) {
 // arrive. Until then the machine passes its own events on the way without waiting here.
 VirtualTime WebWaitForInput(VirtualTime now) {
   if (WebTestMode()) return WebTestWaitForInput(now);
-  ShowWebFrame(now, false);
   if (PageClockTime() < now + AheadTolerance) {
     const VirtualTime ahead = now > PageClockTime() ? now - PageClockTime() : 0;
     emscripten_sleep(static_cast<unsigned>((ahead > InputWaitSlice ? ahead : InputWaitSlice) / Milliseconds));
@@ -122,11 +121,11 @@ int main(int argc, char** argv) {
   // starts with a mask that would leave new files unreadable to the program itself).
   umask(022);
   TakePageSettings();
-  ReadSettings();
+  ReadMachineSettings();
   if (!OpenWebFiles()) return 1;
   HostInterface host{};
   host.name = "web";
-  host.FrameReady = WebFrameReady;
+  host.ShowFrame = WebShowFrame;
   host.Poll = WebPoll;
   host.WaitForInput = WebWaitForInput;
   host.StandardOutput = WebStandardOutput;

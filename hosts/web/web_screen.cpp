@@ -1,22 +1,20 @@
-// The PC's picture on the page's canvas: mode 13h through the DAC as 320 x 200, text mode drawn
-// with the VGA font in 9 x 16 cells as 720 x 400. The page's style shows the canvas at 4:3 with
-// crisp pixels; the picture is drawn only when what it is made of changed, at most once a
-// refresh of the page's display.
+// The PC's frames on the page's canvas: mode 13h as 320 x 200, text mode drawn with the card's
+// font in its cells (720 x 400 on a VGA, 9 x 16 cells as in the window). The page's style
+// shows the canvas at 4:3 with crisp pixels; a frame is drawn only when it differs from the one
+// last drawn, at most once a refresh of the page's display.
 #include <emscripten.h>
 
 #include <cstring>
 #include <vector>
 
+#include "hosts/common/render.h"
 #include "hosts/web/web_host.h"
-#include "machine/memory.h"
-#include "machine/vga.h"
 
 namespace {
-constexpr int GraphicsWidth = 320, GraphicsHeight = 200;
-constexpr int TextCells = 80 * 25;
 constexpr uint64_t CursorBlinkFrames = 16, CharacterBlinkFrames = 32;
 
-std::vector<uint8_t> Source;  // what the picture last drawn was made of
+Frame Shown;  // the frame last drawn, with the phases it was drawn in
+bool ShownCursorPhase = false, ShownBlinkPhase = false, AnyShown = false;
 std::vector<uint8_t> Rgb, Rgba;
 
 // Puts the picture on the canvas at the page's next display refresh (at most one a refresh, the
@@ -42,44 +40,29 @@ EM_JS(void, PutCanvasPicture, (const uint8_t* rgba, int width, int height, int a
   }
 });
 
-// True when the picture would differ from the one last drawn; then keeps what it is made of.
-bool PictureChanged(bool cursorPhase, bool blinkPhase) {
-  const bool graphics = Vga.mode == 0x13;
-  const uint8_t header[] = {Vga.mode, cursorPhase, blinkPhase, Vga.cursorStart, Vga.cursorEnd,
-                            Vga.cursorColumn, Vga.cursorRow};
-  const size_t headerSize = graphics ? 1 : sizeof header;
-  const uint8_t* first = graphics ? &Vga.dac[0][0] : RealPointer(TextSegment, 0);
-  const size_t firstSize = graphics ? sizeof Vga.dac : 2 * TextCells;
-  const uint8_t* second = RealPointer(GraphicsSegment, 0);
-  const size_t secondSize = graphics ? GraphicsWidth * GraphicsHeight : 0;
-  const size_t size = headerSize + firstSize + secondSize;
-  if (Source.size() == size && std::memcmp(Source.data(), header, headerSize) == 0 &&
-      std::memcmp(Source.data() + headerSize, first, firstSize) == 0 &&
-      std::memcmp(Source.data() + headerSize + firstSize, second, secondSize) == 0) {
-    return false;
+// Whether the frame looks as the one last drawn (what the picture is made of, not its number
+// or time).
+bool LooksAsShown(const Frame& frame, bool cursorPhase, bool blinkPhase) {
+  if (!AnyShown || frame.mode != Shown.mode) return false;
+  if (frame.mode == FrameMode::Graphics) {
+    return std::memcmp(frame.palette, Shown.palette, sizeof frame.palette) == 0 &&
+           std::memcmp(frame.pixels, Shown.pixels, sizeof frame.pixels) == 0;
   }
-  Source.assign(header, header + headerSize);
-  Source.insert(Source.end(), first, first + firstSize);
-  Source.insert(Source.end(), second, second + secondSize);
-  return true;
+  return cursorPhase == ShownCursorPhase && blinkPhase == ShownBlinkPhase &&
+         frame.cellWidth == Shown.cellWidth && frame.cellHeight == Shown.cellHeight &&
+         frame.font == Shown.font && std::memcmp(frame.palette, Shown.palette, 16 * 3) == 0 &&
+         std::memcmp(frame.cells, Shown.cells, sizeof frame.cells) == 0 &&
+         std::memcmp(&frame.cursor, &Shown.cursor, sizeof frame.cursor) == 0;
 }
 
-void DrawPicture(bool cursorPhase, bool blinkPhase, bool atOnce) {
-  const bool graphics = Vga.mode == 0x13;
-  const int width = graphics ? GraphicsWidth : TextPixelWidth();
-  const int height = graphics ? GraphicsHeight : TextPixelHeight();
+void DrawFrame(const Frame& frame, bool cursorPhase, bool blinkPhase, bool atOnce) {
+  int width = 0, height = 0;
+  FrameSize(frame, width, height);
   const size_t count = static_cast<size_t>(width) * height;
   Rgb.resize(count * 3);
-  if (graphics) {
-    uint8_t palette[256][3];
-    DacAsRgb(palette);
-    const uint8_t* pixels = RealPointer(GraphicsSegment, 0);
-    for (size_t i = 0; i < count; ++i) std::memcpy(&Rgb[i * 3], palette[pixels[i]], 3);
-  } else {
-    RenderTextScreen(Rgb.data(), cursorPhase, blinkPhase);
-  }
+  FrameToRgb(frame, Rgb.data(), cursorPhase, blinkPhase);
   // Room for the largest picture from the start: the page may read the buffer after this call.
-  Rgba.reserve(static_cast<size_t>(TextPixelWidth()) * TextPixelHeight() * 4);
+  Rgba.reserve(static_cast<size_t>(TextColumns * 9) * (TextRows * 16) * 4);
   Rgba.resize(count * 4);
   for (size_t i = 0; i < count; ++i) {
     std::memcpy(&Rgba[i * 4], &Rgb[i * 3], 3);
@@ -89,9 +72,14 @@ void DrawPicture(bool cursorPhase, bool blinkPhase, bool atOnce) {
 }
 }  // namespace
 
-void ShowWebFrame(VirtualTime now, bool snapPhases) {
-  const uint64_t frame = now / FrameLength;
-  const bool cursorPhase = snapPhases || (frame % CursorBlinkFrames) < CursorBlinkFrames / 2;
-  const bool blinkPhase = snapPhases || (frame % CharacterBlinkFrames) < CharacterBlinkFrames / 2;
-  if (PictureChanged(cursorPhase, blinkPhase)) DrawPicture(cursorPhase, blinkPhase, snapPhases);
+void ShowWebFrame(const Frame& frame, bool snapPhases) {
+  const bool text = frame.mode == FrameMode::Text;
+  const bool cursorPhase = text && (snapPhases || (frame.number % CursorBlinkFrames) < CursorBlinkFrames / 2);
+  const bool blinkPhase = text && (snapPhases || (frame.number % CharacterBlinkFrames) < CharacterBlinkFrames / 2);
+  if (LooksAsShown(frame, cursorPhase, blinkPhase) && !snapPhases) return;
+  Shown = frame;
+  ShownCursorPhase = cursorPhase;
+  ShownBlinkPhase = blinkPhase;
+  AnyShown = true;
+  DrawFrame(frame, cursorPhase, blinkPhase, snapPhases);
 }

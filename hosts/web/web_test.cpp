@@ -10,8 +10,6 @@
 #include <emscripten.h>
 
 #include "hosts/web/web_host.h"
-#include "machine/events.h"
-#include "machine/keyboard.h"
 
 namespace {
 constexpr double NextIdle = -1, NoAnswer = -2;  // and -3: no more stops
@@ -41,7 +39,9 @@ EM_JS(double, TakeTestAnswer, (), {
 void HoldDue(VirtualTime due);
 
 void Hold(VirtualTime now, bool idle) {
-  ShowWebFrame(now, true);
+  static Frame frame;
+  ScanOutFrame(frame);
+  ShowWebFrame(frame, true);
   AnnounceHold(static_cast<double>(now), idle ? 1 : 0);
   double answer;
   while ((answer = TakeTestAnswer()) == NoAnswer) emscripten_sleep(2);
@@ -51,7 +51,7 @@ void Hold(VirtualTime now, bool idle) {
   } else if (answer >= 0) {
     HoldAt = static_cast<VirtualTime>(answer) > now ? static_cast<VirtualTime>(answer) : now;
     HoldPending = true;
-    ScheduleEvent(HoldAt, HoldDue);
+    ScheduleHostEvent(HoldAt, HoldDue);
   }
 }
 
@@ -75,6 +75,6 @@ VirtualTime WebTestWaitForInput(VirtualTime now) {
   }
   VirtualTime next = NextKeyEventTime();
   if (HoldPending && HoldAt < next) next = HoldAt;
-  if (next == UINT64_MAX && IdleWanted) next = now;  // an idle right after an idle
+  if (next == NeverTime && IdleWanted) next = now;  // an idle right after an idle
   return next;
 }
