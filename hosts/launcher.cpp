@@ -33,6 +33,10 @@ bool PoweredOn = false;
 // The largest script read: far more than the recording of hours of play.
 constexpr off_t LargestScript = 16 << 20;
 
+// Why the window was not chosen, when the choice was left to the launcher: said in one line
+// at the end of the run, after what the program itself wrote.
+std::string NoWindowReason;
+
 VirtualTime ScriptedWaitForInput(VirtualTime now) {
   VirtualTime next = ContinueScript(now);
   if (next != NeverTime) return next;
@@ -56,6 +60,10 @@ void StopHost(int exitCode) {
   if (Scripted) FinishCaptures();
   if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
+  if (!NoWindowReason.empty()) {
+    const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
+    std::fprintf(stderr, "%s ran %s: %s.\n", ProgramName, where.c_str(), NoWindowReason.c_str());
+  }
 }
 
 void TimeoutDue(VirtualTime) { RequestBreak(124); }
@@ -79,15 +87,20 @@ void KeepStandardDescriptors() {
       std::_Exit(125);
 }
 
+bool DisplayNamed() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
 bool OpenChosenHost(HostInterface& host) {
   const std::string& wanted = HostSettings.host;
 #ifdef HAVE_SDL_HOST
   if (wanted == "sdl") return OpenSdlHost(host, ProgramName);
-  if (wanted.empty() && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) &&
-      OpenSdlHost(host, ProgramName))
-    return true;
+  if (wanted.empty() && DisplayNamed() && OpenSdlHost(host, ProgramName)) return true;
+  if (wanted.empty()) {
+    NoWindowReason = DisplayNamed() ? "the display could not be opened"
+                                    : "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
+  }
 #else
   if (wanted == "sdl") SetupError("PC_HOST: this build has no sdl host");
+  if (wanted.empty()) NoWindowReason = "this build has no window host";
 #endif
 #ifdef HAVE_TERMINAL_HOST
   if (wanted == "terminal" || (wanted.empty() && isatty(0) && isatty(1))) {

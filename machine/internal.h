@@ -21,6 +21,8 @@ extern void (*PowerOffHook)(int exitCode);
 // The program waits for keyboard input with nothing in the buffer: asks the host when input
 // may come and lets time pass to it; ends with status 124 when none will.
 void WaitForKeyboardInput();
+// No input will ever come: the program ends through its exit chain with status 124.
+[[noreturn]] void EndForLackOfInput();
 
 // ---- The processor (cpu.cpp) ----
 void ResetCpu();
@@ -38,6 +40,9 @@ uint8_t SystemPortValue();             // system_port.cpp: the speaker gate bits
 void ResetKeyboardController();        // keyboard.cpp
 void KeyboardAcknowledged();           // keyboard.cpp: port 61h bit 7 pulsed
 bool KeyboardInputPending();           // keyboard.cpp
+// keyboard.cpp: while the PC's clock stands still, the next byte or the next queued key event
+// now, whatever its time; false when there is none or the last byte awaits its interrupt.
+bool SendNextKeyboardInputNow();
 void ResetVga(VideoAdapter adapter);   // vga.cpp
 void ResetSoundBlaster();              // soundblaster.cpp
 void ResetMixer();                     // mixer.cpp: after the host is known
@@ -46,9 +51,13 @@ void StopMixer();                      // mixer.cpp: flush what is left
 // ---- The BIOS (bios/) ----
 void ResetBiosVideo();                 // video.cpp: int 10h, mode 3
 void ResetBiosKeyboard();              // keyboard.cpp: int 9, int 16h, the buffer
+// keyboard.cpp: after the Pause key, holds the program (the clock stands still) until the next
+// key is pressed or the host asks the program to stop.
+void HoldWhilePaused();
 void ResetBiosTimer(uint32_t ticksAtPowerOn);  // timer.cpp: int 8, int 1Ah, the tick count
 
 // ---- DOS (dos/) ----
 void ResetDos();                       // services.cpp: vectors, Ctrl-Break
 void CloseAllFiles();                  // files.cpp
 void DeliverBreakRequest();            // services.cpp: a host's break request, at a call
+bool BreakRequested();                 // services.cpp: one is waiting to be delivered

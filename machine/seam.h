@@ -108,6 +108,9 @@ constexpr uint16_t KeyExtended = 0x100;
 constexpr uint16_t KeyLeftShift = 0x2A;
 constexpr uint16_t KeyControl = 0x1D;
 constexpr uint16_t KeyAlt = 0x38;
+// The Pause key: its press sends E1 1D 45 E1 9D C5 at once, its release nothing; it does not
+// repeat. The BIOS then holds the program until the next key is pressed.
+constexpr uint16_t KeyPause = 0x200;
 
 // Schedules a press (down) or release of a key at a virtual time (not before now).
 void QueueKeyEvent(VirtualTime when, uint16_t key, bool down);

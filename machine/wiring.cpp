@@ -77,6 +77,7 @@ void DeliverDueEvents() {
   PollHost();
   RunDueEvents();
   Delivering = false;
+  HoldWhilePaused();
   DeliverBreakRequest();
 }
 
@@ -151,6 +152,12 @@ void MachineFault(const char* message) {
   PowerOff(FaultExitCode);
 }
 
+void EndForLackOfInput() {
+  RequestBreak(NoInputExitCode);
+  DeliverBreakRequest();
+  PowerOff(NoInputExitCode);
+}
+
 void WaitForKeyboardInput() {
   EnableInterrupts();  // the BIOS waits with interrupts on
   // A stop is taken here too, whether or not time passes in the wait.
@@ -162,11 +169,7 @@ void WaitForKeyboardInput() {
     return;
   }
   const VirtualTime when = Host.WaitForInput ? Host.WaitForInput(MachineTime()) : NeverTime;
-  if (when == NeverTime) {
-    RequestBreak(NoInputExitCode);
-    DeliverBreakRequest();
-    PowerOff(NoInputExitCode);
-  }
+  if (when == NeverTime) EndForLackOfInput();
   const VirtualTime now = MachineTime();
   const VirtualTime next = NextEventTime();
   VirtualTime target = when < next ? when : next;

@@ -1,30 +1,15 @@
 #!/usr/bin/env bash
-# Runs one of the programs in the player's game folder: refreshes the game's data files there
-# (never an existing high-score table) and starts the game with the factor of a Go.Bat found there.
+# `make play` / `make speedset`: runs a program of the build folder through the game's launcher,
+# as the installed game runs: in the player's game folder (GAME_DIR, else
+# $XDG_DATA_HOME/zanbrel, else ~/.local/share/zanbrel), with the data refreshed there (never
+# the high-score table) and the factor of the Go.Bat found there.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 program=$2
-game_dir=${GAME_DIR:-$HOME/.local/share/zanbrel}
-if [ ! -x "$build/$program" ]; then
+launcher=$build/zanbrel
+[ "$program" = speedset ] && launcher=$build/zanbrel-speedset
+if [ ! -x "$build/$program" ] || [ ! -x "$launcher" ]; then
   echo "$program is not built yet: there is nothing to run."
   exit 1
 fi
-mkdir -p "$game_dir"
-for file in "$build"/game/*; do
-  [ -f "$file" ] || continue
-  name=$(basename "$file")
-  if [ "$name" = "Zanbrel.Hig" ] && ls "$game_dir" | grep -qix "zanbrel.hig"; then
-    continue
-  fi
-  cp "$file" "$game_dir/$name"
-done
-cd "$game_dir"
-arguments=()
-if [ "$program" = "Zanbrel" ]; then
-  batch=$(ls | grep -ix "go.bat" | head -n 1 || true)
-  if [ -n "$batch" ]; then
-    factor=$(tr -d '\r' < "$batch" | sed -n 's/^[Zz][Aa][Nn][Bb][Rr][Ee][Ll]\.[Ee][Xx][Ee] \([0-9][0-9.]*\)$/\1/p' | head -n 1)
-    [ -n "$factor" ] && arguments=("$factor")
-  fi
-fi
-exec "$build/$program" "${arguments[@]}"
+ZANBREL_PROGRAMS=$build ZANBREL_DATA=$build/game exec "$launcher"

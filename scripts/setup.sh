@@ -3,9 +3,10 @@
 set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
 # video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
-# and what that test looks at the window with (import, identify, xwininfo); the page for a web
-# browser (Emscripten, the JavaScript parser it needs, node for its tools and the page's test,
-# Chromium to run that test in).
+# and what that test looks at the window with (import, identify, xwininfo); the checks of the
+# desktop entry, the metadata, the man pages and the Debian package; the page for a web browser
+# (Emscripten, the JavaScript parser it needs, node for its tools and the page's test, Chromium
+# to run that test in).
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -13,6 +14,7 @@ packages=(
   libsdl2-dev
   vgabios
   xvfb x11-apps x11-utils imagemagick
+  desktop-file-utils appstream dpkg-dev man-db groff-base
   emscripten node-acorn nodejs chromium
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.

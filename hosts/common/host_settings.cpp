@@ -42,4 +42,9 @@ void ReadHostSettings() {
   if (const char* v = get("PC_FULLSCREEN")) {
     if (!ParseFlag(v, HostSettings.fullscreen)) BadSetting("PC_FULLSCREEN", v, "0 or 1");
   }
+  if (const char* v = get("PC_PAUSE")) {
+    if (std::strcmp(v, "focus") == 0) HostSettings.pauseOnFocusLoss = true;
+    else if (std::strcmp(v, "never") == 0) HostSettings.pauseOnFocusLoss = false;
+    else BadSetting("PC_PAUSE", v, "focus or never");
+  }
 }

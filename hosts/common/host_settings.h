@@ -14,6 +14,7 @@ struct HostSetup {
   bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)
   int scale = 0;                  // PC_SCALE: integer window scale, 0 = fit freely
   bool fullscreen = false;        // PC_FULLSCREEN=1
+  bool pauseOnFocusLoss = true;   // PC_PAUSE: focus (default) or never
 };
 extern HostSetup HostSettings;
 

@@ -18,7 +18,7 @@ const KeyName KeyNames[] = {
     {"Home", KeyExtended | 0x47}, {"Up", KeyExtended | 0x48}, {"PgUp", KeyExtended | 0x49},
     {"Left", KeyExtended | 0x4B}, {"Right", KeyExtended | 0x4D}, {"End", KeyExtended | 0x4F},
     {"Down", KeyExtended | 0x50}, {"PgDn", KeyExtended | 0x51}, {"Insert", KeyExtended | 0x52},
-    {"Delete", KeyExtended | 0x53}, {"KeypadEnter", KeyExtended | 0x1C},
+    {"Delete", KeyExtended | 0x53}, {"KeypadEnter", KeyExtended | 0x1C}, {"Pause", KeyPause},
 };
 }  // namespace
 

@@ -1,5 +1,9 @@
 // The SDL host's sound: one audio device at its own rate, fed from the machine's mixer through
-// SDL's queue with about 20 ms of sound waiting.
+// SDL's queue with about 20 ms of sound waiting. Without a sound device the game plays
+// silently, with one line to say so.
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "hosts/sdl/sdl_host.h"
@@ -29,10 +33,29 @@ void QueueAudioSamples(const int16_t* samples, size_t count) {
   if (taken > 0) SDL_QueueAudio(AudioDevice, samples, taken * sizeof(int16_t));
 }
 
+// The sound library that SDL loads on Linux writes a screenful of its own errors to the
+// terminal when the machine has no sound card. It is the same library once loaded, so a
+// handler that keeps quiet, set before SDL loads it, silences it for the whole run.
+using SoundLibraryErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void IgnoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietSoundLibrary() {
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (library == nullptr) return;  // SDL will not find it either
+  using SetHandler = int (*)(SoundLibraryErrorHandler);
+  auto setHandler = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(IgnoreSoundLibraryError);
+  // The library stays loaded, with the handler, for SDL.
+}
+
 }  // namespace
 
 bool OpenSdlAudio(HostInterface& host) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  QuietSoundLibrary();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "No sound: %s. The game plays silently.\n", SDL_GetError());
+    return false;
+  }
   SDL_AudioSpec wanted{};
   wanted.freq = WantedRate;
   wanted.format = AUDIO_S16SYS;
@@ -43,6 +66,7 @@ bool OpenSdlAudio(HostInterface& host) {
                                     SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (AudioDevice == 0 || obtained.freq <= 0) {
     if (AudioDevice != 0) SDL_CloseAudioDevice(AudioDevice);
+    std::fprintf(stderr, "No sound device: the game plays silently.\n");
     AudioDevice = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
@@ -53,6 +77,12 @@ bool OpenSdlAudio(HostInterface& host) {
   host.AudioSamples = QueueAudioSamples;
   SDL_PauseAudioDevice(AudioDevice, 0);
   return true;
+}
+
+void PauseSdlAudio(bool paused) {
+  if (AudioDevice == 0) return;
+  if (paused) SDL_ClearQueuedAudio(AudioDevice);
+  SDL_PauseAudioDevice(AudioDevice, paused ? 1 : 0);
 }
 
 void CloseSdlAudio() {

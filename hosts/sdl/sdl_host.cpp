@@ -46,6 +46,7 @@ struct SdlHostState {
   bool showing = false;
   VirtualTime showingSince = 0;
   uint64_t lastPoll = 0;
+  VirtualTime waitedFrom = 0, waitedUntil = 0;  // the last wait for input
   bool breakRequested = false;
   // The PC key each pressed host key sent, so its release matches; host keys (F11, F12,
   // Alt+Enter) whose release is not passed on either.
@@ -264,6 +265,36 @@ void HandleKey(const SDL_KeyboardEvent& event, VirtualTime when) {
   }
 }
 
+void HandleEvent(const SDL_Event& event, VirtualTime when);
+
+// While the window is not in front, the whole PC waits here: the machine is not called, so its
+// clock stands still, and the game's times and pace go on afterwards as if nothing happened.
+// The window says so in its title and keeps its picture; closing it still ends the program.
+void PauseUntilFocused(VirtualTime when) {
+  if (Sdl.window == nullptr) return;
+  SDL_SetWindowTitle(Sdl.window, (Sdl.title + " (paused)").c_str());
+  PauseSdlAudio(true);
+  bool paused = true;
+  SDL_Event event;
+  while (paused && SDL_WaitEvent(&event) != 0) {
+    if (event.type == SDL_QUIT) {
+      HandleEvent(event, when);
+      paused = false;
+    } else if (event.type == SDL_WINDOWEVENT) {
+      paused = event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED;
+      if (paused) Present();  // shown again, resized: the same picture
+    } else if (event.type == SDL_RENDER_DEVICE_RESET || event.type == SDL_RENDER_TARGETS_RESET) {
+      HandleEvent(event, when);
+      Present();
+    } else {
+      HandleGamepadEvent(event, when, false);  // pads plugged in or out meanwhile
+    }
+  }
+  PauseSdlAudio(false);
+  SDL_SetWindowTitle(Sdl.window, Sdl.title.c_str());
+  Sdl.redraw = true;
+}
+
 void HandleEvent(const SDL_Event& event, VirtualTime when) {
   switch (event.type) {
     case SDL_QUIT:
@@ -275,7 +306,11 @@ void HandleEvent(const SDL_Event& event, VirtualTime when) {
       HandleKey(event.key, when);
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseHeldKeys(when);
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        ReleaseHeldKeys(when);
+        ReleaseGamepadKeys(when);
+        if (HostSettings.pauseOnFocusLoss) PauseUntilFocused(when);
+      }
       Sdl.redraw = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
@@ -286,6 +321,7 @@ void HandleEvent(const SDL_Event& event, VirtualTime when) {
       Sdl.redraw = true;
       break;
     default:
+      HandleGamepadEvent(event, when, true);
       break;
   }
 }
@@ -322,8 +358,15 @@ void SdlPoll(VirtualTime now) {
 VirtualTime SdlWaitForInput(VirtualTime now) {
   if (Sdl.window == nullptr && !Sdl.windowFailed) OpenWindow(CurrentFrame());
   PresentIfDue();
-  uint64_t start = WallNanoseconds();
   SDL_Event event;
+  // The machine passes the time waited in steps, from one of its events to the next: until
+  // it has passed the time already waited for, look at the events without waiting again.
+  // (Asked again at the same moment, its clock stands still: then wait.)
+  if (now < Sdl.waitedUntil && now != Sdl.waitedFrom) {
+    while (SDL_PollEvent(&event) != 0) HandleEvent(event, now);
+    return Sdl.waitedUntil;
+  }
+  uint64_t start = WallNanoseconds();
   bool arrived = SDL_WaitEventTimeout(&event, WaitSlice) != 0;
   VirtualTime when = now + std::max<uint64_t>(WallNanoseconds() - start, Microseconds);
   if (arrived) {
@@ -331,6 +374,8 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
     while (SDL_PollEvent(&event) != 0) HandleEvent(event, when);
   }
   Sdl.lastPoll = WallNanoseconds();
+  Sdl.waitedFrom = now;
+  Sdl.waitedUntil = when;
   return when;
 }
 
@@ -342,6 +387,7 @@ void SdlStandardOutput(const char* text, size_t length) {
 void SdlStop(int) {
   std::fflush(stdout);
   CloseSdlAudio();
+  CloseSdlGamepads();
   if (Sdl.texture != nullptr) SDL_DestroyTexture(Sdl.texture);
   if (Sdl.renderer != nullptr) SDL_DestroyRenderer(Sdl.renderer);
   if (Sdl.window != nullptr) SDL_DestroyWindow(Sdl.window);
@@ -372,5 +418,6 @@ bool OpenSdlHost(HostInterface& host, const char* title) {
   host.audioRate = 0;
   host.AudioSamples = nullptr;
   OpenSdlAudio(host);
+  OpenSdlGamepads();
   return true;
 }

@@ -1,5 +1,5 @@
 // The SDL host's parts that stand on their own: key translation, picture placement, screenshot
-// names, the audio device.
+// names, the audio device, the gamepads.
 #pragma once
 #include <SDL.h>
 
@@ -29,3 +29,16 @@ std::string FreeScreenshotName(const std::string& stem);
 // The audio device: sets the host's rate and sample sink; false when no sound can be played.
 bool OpenSdlAudio(HostInterface& host);
 void CloseSdlAudio();
+// Sound stops while the window pauses the PC, and goes on after.
+void PauseSdlAudio(bool paused);
+
+// Gamepads, plugged in before the start or at any time: their presses become PC keys.
+void OpenSdlGamepads();
+void CloseSdlGamepads();
+// The PC key (set-1, KeyExtended for the grey keys) a game-controller button stands for, 0 for none.
+uint16_t GamepadButtonKey(uint8_t button);
+// Takes a gamepad event (false for any other event). While presses do not count (the PC is
+// paused), a press is not passed on, but releases are.
+bool HandleGamepadEvent(const SDL_Event& event, VirtualTime when, bool pressesCount);
+// Releases every PC key a gamepad holds down.
+void ReleaseGamepadKeys(VirtualTime when);

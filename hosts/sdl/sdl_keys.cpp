@@ -58,6 +58,7 @@ constexpr KeyMapping KeyPositions[] = {
     {SDL_SCANCODE_INSERT, KeyExtended | 0x52}, {SDL_SCANCODE_DELETE, KeyExtended | 0x53},
     {SDL_SCANCODE_LGUI, KeyExtended | 0x5B}, {SDL_SCANCODE_RGUI, KeyExtended | 0x5C},
     {SDL_SCANCODE_APPLICATION, KeyExtended | 0x5D},
+    {SDL_SCANCODE_PAUSE, KeyPause},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the alternate screen and given back as it was at every end of the program.
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,9 @@ namespace {
 constexpr int ScreenWidth = 80;
 constexpr int ScreenHeight = 25;
 constexpr int ScreenCells = ScreenWidth * ScreenHeight;
+// A terminal of 24 lines, the common default, shows the screen without its top line (the
+// programs' title line); a smaller one shows a line asking for more room instead.
+constexpr int SmallestHeight = ScreenHeight - 1;
 constexpr VirtualTime KeyHoldTime = 50 * Milliseconds;
 constexpr VirtualTime KeySpacing = 60 * Milliseconds;
 constexpr VirtualTime PollInterval = 5 * Milliseconds;
@@ -38,6 +42,7 @@ struct TerminalState {
   termios saved{};
   bool trueColour = false;
   bool screenKnown = false;     // `shown` holds what the terminal shows
+  int firstRow = 0;             // the screen's row shown on the terminal's first line
   uint16_t shown[ScreenCells] = {};
   int outputAttribute = -1;     // the attribute the terminal writes with, -1 unknown
   bool cursorVisible = false;
@@ -136,6 +141,49 @@ void AppendMove(std::string& out, int row, int column) {
   out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
 
+// The terminal's size in characters; false when it cannot be told (then it is taken as large
+// enough).
+bool TerminalSize(int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return false;
+  }
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
+}
+
+void DiscardTypedBytes();
+
+// While the terminal is too small for the screen, shows one line that says so and holds the
+// PC (its clock stands still) until the terminal is made larger, or the program is asked to
+// stop. Returns false when it stops without room.
+bool WaitForRoom() {
+  bool asked = false;
+  for (;;) {
+    int columns = ScreenWidth, rows = ScreenHeight;
+    TerminalSize(columns, rows);
+    if (columns >= ScreenWidth && rows >= SmallestHeight) {
+      Terminal.firstRow = rows >= ScreenHeight ? 0 : ScreenHeight - rows;
+      if (asked) WriteAll("\x1b[0m\x1b[2J");
+      return true;
+    }
+    if (Terminal.breakRequested) return false;
+    if (!asked || SizeChanged) {
+      SizeChanged = 0;
+      WriteAll("\x1b[0m\x1b[2J\x1b[H\x1b[?25l");
+      WriteAll("Make the terminal at least " + std::to_string(ScreenWidth) + " x " +
+               std::to_string(SmallestHeight) + " (now " + std::to_string(columns) + " x " +
+               std::to_string(rows) + "); Ctrl+C ends.");
+      Terminal.cursorVisible = false;
+      asked = true;
+    }
+    pollfd watched{STDIN_FILENO, POLLIN, 0};
+    if (poll(&watched, 1, -1) > 0) DiscardTypedBytes();
+    if (SignalsArrived > 0) AskForBreak();
+  }
+}
+
 // Writes the cells that changed since the last drawing, then places the cursor.
 void DrawScreen(const Frame& frame) {
   if (!Terminal.active) return;
@@ -143,6 +191,7 @@ void DrawScreen(const Frame& frame) {
   if (SizeChanged) {
     SizeChanged = 0;
     Terminal.screenKnown = false;
+    if (!WaitForRoom()) return;
   }
   if (!Terminal.screenKnown) {
     out += "\x1b[0m\x1b[2J";
@@ -155,7 +204,8 @@ void DrawScreen(const Frame& frame) {
                                    : BlankCell;
     if (Terminal.screenKnown && Terminal.shown[cell] == word) continue;
     Terminal.shown[cell] = word;
-    const int cellRow = cell / ScreenWidth, cellColumn = cell % ScreenWidth;
+    const int cellRow = cell / ScreenWidth - Terminal.firstRow, cellColumn = cell % ScreenWidth;
+    if (cellRow < 0) continue;
     if (cellRow != row || cellColumn != column) AppendMove(out, cellRow, cellColumn);
     const uint8_t attribute = static_cast<uint8_t>(word >> 8);
     if (attribute != Terminal.outputAttribute) {
@@ -171,11 +221,11 @@ void DrawScreen(const Frame& frame) {
   Terminal.screenKnown = true;
 
   const TextCursor& cursor = frame.cursor;
-  const bool visible = textMode && cursor.enabled;
+  const bool visible = textMode && cursor.enabled && cursor.row >= Terminal.firstRow;
   if (visible != Terminal.cursorVisible) out += visible ? "\x1b[?25h" : "\x1b[?25l";
   if (visible && (screenChanged || visible != Terminal.cursorVisible ||
                   cursor.row != Terminal.cursorRow || cursor.column != Terminal.cursorColumn)) {
-    AppendMove(out, cursor.row, cursor.column);
+    AppendMove(out, cursor.row - Terminal.firstRow, cursor.column);
   }
   Terminal.cursorVisible = visible;
   Terminal.cursorRow = cursor.row;
@@ -328,6 +378,13 @@ void ReadAvailableBytes() {
   }
 }
 
+// What is typed while the screen cannot be shown goes nowhere, except Ctrl+C.
+void DiscardTypedBytes() {
+  ReadAvailableBytes();
+  if (Terminal.input.find('\x03') != std::string::npos) AskForBreak();
+  Terminal.input.clear();
+}
+
 // Turns what was typed into key events. Returns the time of the first key queued, or
 // NeverTime when none was.
 VirtualTime TakeInput(VirtualTime now) {
@@ -426,6 +483,7 @@ bool OpenTerminalHost(HostInterface& host) {
   Terminal.active = true;
   Terminal.trueColour = TerminalSupportsTrueColour();
   Terminal.screenKnown = false;
+  SizeChanged = 1;  // the first drawing looks at the terminal's size
   std::atexit(RestoreTerminal);
   InstallSignals();
   WriteAll("\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J");

@@ -15,6 +15,9 @@ constexpr uint16_t SystemPort = 0x61;
 constexpr uint16_t PicCommandPort = 0x20;
 constexpr uint8_t EndOfInterrupt = 0x20;
 constexpr uint8_t KeyboardVector = 0x09;
+constexpr uint8_t PausedBit = 0x08;     // in BiosKeyboardFlags2
+constexpr uint8_t InsideE1Bit = 0x01;   // in BiosKeyboardFlags3
+constexpr uint8_t AfterE0Bit = 0x02;    // in BiosKeyboardFlags3
 
 // ---- The US layout ----
 // Characters of scan codes 0x00-0x39, unshifted and shifted (US layout); 0 where none.
@@ -57,19 +60,38 @@ uint16_t KeyWordFor(uint8_t code, bool extended, uint8_t shifts) {
   return MakeWord(code, static_cast<uint8_t>(shift ? ShiftedCharacters[code] : plain));
 }
 
+// The two bytes after E1: 1D 45 is the Pause key's press (9D C5 follows as its release).
+uint8_t FirstByteAfterE1 = 0;
+
+void TakeE1Byte(uint8_t byte, uint8_t& flags3) {
+  if (FirstByteAfterE1 == 0) {
+    FirstByteAfterE1 = byte;
+    return;
+  }
+  if (FirstByteAfterE1 == 0x1D && byte == 0x45) BiosByte(BiosKeyboardFlags2) |= PausedBit;
+  FirstByteAfterE1 = 0;
+  flags3 &= static_cast<uint8_t>(~InsideE1Bit);
+}
+
 void BiosKeyboardHandler(Registers&) {
   const uint8_t byte = ReadPort(KeyboardDataPort);
   uint8_t& flags3 = BiosByte(BiosKeyboardFlags3);
   uint8_t& shifts = BiosByte(BiosShiftFlags);
+  uint8_t& flags2 = BiosByte(BiosKeyboardFlags2);
   // Acknowledge the keyboard (pulse bit 7 of port 61h), then end the interrupt.
   const uint8_t portB = ReadPort(SystemPort);
   WritePort(SystemPort, portB | 0x80);
   WritePort(SystemPort, portB & 0x7F);
-  if (byte == 0xE0 || byte == 0xE1) {
-    flags3 |= 2;
+  if (byte == 0xE1) {
+    flags3 |= InsideE1Bit;
+    FirstByteAfterE1 = 0;
+  } else if (flags3 & InsideE1Bit) {
+    TakeE1Byte(byte, flags3);
+  } else if (byte == 0xE0) {
+    flags3 |= AfterE0Bit;
   } else {
-    const bool extended = flags3 & 2;
-    flags3 &= static_cast<uint8_t>(~2);
+    const bool extended = flags3 & AfterE0Bit;
+    flags3 &= static_cast<uint8_t>(~AfterE0Bit);
     const bool release = byte & 0x80;
     const uint8_t code = byte & 0x7F;
     uint8_t bit = 0;
@@ -80,7 +102,11 @@ void BiosKeyboardHandler(Registers&) {
     if (bit) {
       shifts = release ? static_cast<uint8_t>(shifts & ~bit) : static_cast<uint8_t>(shifts | bit);
     } else if (!release && !(extended && (code == 0x2A || code == 0x36))) {
-      if (uint16_t word = KeyWordFor(code, extended, shifts)) StoreKeyInBuffer(word);
+      if (flags2 & PausedBit) {
+        flags2 &= static_cast<uint8_t>(~PausedBit);  // the key that ends the pause is used up
+      } else if (uint16_t word = KeyWordFor(code, extended, shifts)) {
+        StoreKeyInBuffer(word);
+      }
     }
   }
   WritePort(PicCommandPort, EndOfInterrupt);
@@ -169,7 +195,38 @@ void BiosKeyboardService(Registers& r) {
 
 uint8_t ShiftFlags() { return BiosByte(BiosShiftFlags); }
 
+// The pause of the Pause key: the handler above set the flag and returned; the program is held
+// here, with interrupts on as in the BIOS's own loop, while the PC's clock stands still: the
+// keyboard's next bytes and key events come at once, and the host is asked for more. The next
+// key pressed (not a shift key) ends the pause, and is used up; a host's stop request ends it
+// too. A host that has no more input while the clock stands still (a script run out) ends the
+// program as at any other wait for a key.
+void HoldWhilePaused() {
+  uint8_t& flags2 = BiosByte(BiosKeyboardFlags2);
+  if (!(flags2 & PausedBit)) return;
+  const bool enabled = InterruptsEnabled();
+  SetInterruptFlag(true);
+  VirtualTime lastOffer = NeverTime;
+  while (flags2 & PausedBit) {
+    DeliverPendingInterrupts();
+    if (!(flags2 & PausedBit)) break;
+    if (BreakRequested()) {
+      flags2 &= static_cast<uint8_t>(~PausedBit);
+      break;
+    }
+    if (SendNextKeyboardInputNow()) {
+      DeliverPendingInterrupts();
+      continue;
+    }
+    const VirtualTime offer = Host.WaitForInput ? Host.WaitForInput(MachineTime()) : NeverTime;
+    if (offer == NeverTime || (offer == lastOffer && !KeyboardInputPending())) EndForLackOfInput();
+    lastOffer = offer;
+  }
+  SetInterruptFlag(enabled);
+}
+
 void ResetBiosKeyboard() {
+  FirstByteAfterE1 = 0;
   PokeWord(BiosLinear(BiosBufferHead), BiosBufferStart);
   PokeWord(BiosLinear(BiosBufferTail), BiosBufferStart);
   SetInterruptVector(KeyboardVector, NativeAddress(BiosKeyboardHandler));

@@ -53,6 +53,8 @@ void RequestBreak(int exitCode) {
 
 int PendingBreakCode() { return BreakCode; }
 
+bool BreakRequested() { return BreakPending; }
+
 void DeliverBreakRequest() {
   if (!BreakPending || InInterruptHandler()) return;
   BreakPending = false;

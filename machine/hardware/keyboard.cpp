@@ -45,6 +45,11 @@ void LatchDue(VirtualTime) {
 }
 
 void SendKeyBytes(uint16_t key, bool down) {
+  if (key == KeyPause) {
+    if (down) Bytes.insert(Bytes.end(), {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
+    LatchNextByte();
+    return;
+  }
   if (key & KeyExtended) Bytes.push_back(0xE0);
   Bytes.push_back(static_cast<uint8_t>((key & 0x7F) | (down ? 0 : 0x80)));
   LatchNextByte();
@@ -68,13 +73,9 @@ void RepeatDue(VirtualTime due) {
   ScheduleEvent(due + RepeatInterval, RepeatDue);
 }
 
-void KeyEventDue(VirtualTime due) {
-  auto it = ScheduledKeys.find(due);
-  if (it == ScheduledKeys.end()) return;
-  QueuedKey event = it->second;
-  ScheduledKeys.erase(it);
+void SendKeyEvent(const QueuedKey& event, VirtualTime due) {
   if (event.down) {
-    bool repeat = HeldKeys.count(event.key) != 0;
+    bool repeat = HeldKeys.count(event.key) != 0 || event.key == KeyPause;
     SendKeyBytes(event.key, true);
     if (!repeat) {
       HeldKeys[event.key] = ++Generation;
@@ -85,6 +86,14 @@ void KeyEventDue(VirtualTime due) {
     HeldKeys.erase(event.key);
     SendKeyBytes(event.key, false);
   }
+}
+
+void KeyEventDue(VirtualTime due) {
+  auto it = ScheduledKeys.find(due);
+  if (it == ScheduledKeys.end()) return;
+  QueuedKey event = it->second;
+  ScheduledKeys.erase(it);
+  SendKeyEvent(event, due);
 }
 
 uint8_t ReadKeyboardPort(uint16_t) { return Latched; }
@@ -105,6 +114,23 @@ void QueueKeyEvent(VirtualTime when, uint16_t key, bool down) {
   if (KeyEventListener) KeyEventListener(when, key, down);
   ScheduledKeys.insert({when, {key, down}});
   ScheduleEvent(when, KeyEventDue);
+}
+
+bool SendNextKeyboardInputNow() {
+  if (AwaitingAcknowledge) return false;  // the byte latched waits for its interrupt
+  if (!Bytes.empty()) {
+    LatchScheduled = false;
+    LatchNextByte();
+    return true;
+  }
+  if (ScheduledKeys.empty()) return false;
+  // Sent now, it keeps its own time for the typematic repeat: a key held from then on repeats
+  // from then on, not from now.
+  const VirtualTime due = ScheduledKeys.begin()->first;
+  const QueuedKey event = ScheduledKeys.begin()->second;
+  ScheduledKeys.erase(ScheduledKeys.begin());
+  SendKeyEvent(event, due);
+  return true;
 }
 
 bool KeyboardInputPending() {

@@ -46,6 +46,7 @@ const BadSetup BadSetups[] = {
     {{{"PC_SOUNDBLASTER", "A220 I99"}}, "", "PC_SOUNDBLASTER: bad value"},
     {{{"PC_SCALE", "99999999999999999999"}}, "", "PC_SCALE: bad value"},
     {{{"PC_REALTIME", "yes"}}, "", "PC_REALTIME: bad value"},
+    {{{"PC_PAUSE", "sometimes"}}, "", "PC_PAUSE: bad value"},
     {{{"PC_HOST", "window"}}, "", "PC_HOST: bad value"},
     {{{"PC_CAPTURE", ""}}, "", "PC_CAPTURE: bad value"},
     {{{"PC_CAPTURE", "no-such-folder"}}, "", "PC_CAPTURE: no folder"},

@@ -25,3 +25,16 @@ if(TARGET Zanbrel)
             ${CMAKE_CURRENT_LIST_DIR}/sdl_game_title.script ${ZANBREL_GAME_DIR} title)
   set_tests_properties(sdl_window_game PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
 endif()
+
+# Gamepads and the focus pause: the game with a virtual gamepad in the window.
+if(TARGET zgame)
+  add_executable(sdl_gamepad_game ${CMAKE_CURRENT_LIST_DIR}/sdl_gamepad/sdl_gamepad_main.cpp)
+  target_link_libraries(sdl_gamepad_game PRIVATE zgame zlauncher SDL2::SDL2)
+  set_target_properties(sdl_gamepad_game PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  foreach(pause focus never)
+    add_test(NAME sdl_window_gamepad_pause_${pause}
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_gamepad/sdl_gamepad_test.sh $<TARGET_FILE:sdl_gamepad_game>
+              ${ZANBREL_GAME_DIR} ${pause})
+    set_tests_properties(sdl_window_gamepad_pause_${pause} PROPERTIES TIMEOUT 180)
+  endforeach()
+endif()

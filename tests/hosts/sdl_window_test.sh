@@ -18,23 +18,10 @@ for tool in Xvfb import identify xwininfo; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=
-program_pid=
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/virtual_display.sh"
 
 # A display of our own, on the first free number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+start_virtual_display || skip "Xvfb did not start"
 
 mkdir "$work/sdl" "$work/headless"
 if [ "$data" != "-" ]; then

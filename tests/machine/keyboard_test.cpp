@@ -117,6 +117,26 @@ TEST(KeyboardRoad, BlockingReadAdvancesTimeToTheKey) {
   EXPECT_LT(MachineTime(), 2 * Seconds + 60 * Milliseconds);
 }
 
+// The Pause key sends its six bytes, and the BIOS holds the program with the clock standing
+// still until the next key: that key's bytes come at once, reach the program's handler, and
+// are used up (nothing in the buffer); shift keys and releases do not end the pause. Keys
+// after the pause go on as usual.
+TEST(KeyboardRoad, PauseHoldsTheProgramUntilTheNextKeyWithTheClockStandingStill) {
+  StartWatching();
+  QueueKeyEvent(10 * Milliseconds, KeyPause, true);
+  QueueKeyEvent(60 * Milliseconds, KeyPause, false);
+  Press(KeyLeftShift, 1 * Seconds);
+  Press(0x1E, 2 * Seconds);  // A ends the pause
+  Press(0x30, 3 * Seconds);  // B after it
+  PassTime(100 * Milliseconds);
+  EXPECT_LT(MachineTime(), 1 * Seconds) << "the clock stood still through the pause";
+  const std::vector<uint8_t> held = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x2A, 0xAA, 0x1E};
+  EXPECT_EQ(SeenBytes, held) << "the handler saw the Pause, the shift key and the key that ended it";
+  EXPECT_TRUE(DrainBuffer().empty()) << "the key that ends the pause is used up";
+  PassTime(3 * Seconds);
+  EXPECT_EQ(DrainBuffer(), std::vector<uint16_t>{0x3062});
+}
+
 TEST(KeyNames, ScriptNamesAndCharacters) {
   EXPECT_EQ(KeyByName("Enter"), 0x1C);
   EXPECT_EQ(KeyByName("Right"), KeyExtended | 0x4D);

@@ -96,7 +96,7 @@ void DrawLifeStart(Screen& screen, const BoardBytes& board, int level, int lives
   DrawAt(screen, 2, 15, 18);
   DrawAt(screen, 3, 0, 8);
   for (int n = lives - 1; n >= 1; --n) DrawPicture(screen, 310 - 15 * n, 5, Sprites[6], false);
-  char caption[16];
+  char caption[24];  // room for any int, though levels run 1 to 254
   std::snprintf(caption, sizeof caption, "LeVeL %04d", level);
   DrawText(screen, 10, 5, caption, 244, 249);
 }

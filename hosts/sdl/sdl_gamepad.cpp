@@ -1,0 +1,170 @@
+// The SDL host's gamepads, through SDL's game-controller interface with hot-plug: every pad
+// plugged in is opened, and its presses reach the PC as the keys they stand for, through the
+// keyboard controller like any key. The d-pad and the left stick are the arrow keys, A or Start
+// is Enter, B or Back is Escape, Y is S (the game's sound switch). A PC key stays down while
+// any button or stick of any pad holds it.
+#include <vector>
+
+#include "hosts/sdl/sdl_host.h"
+#include "hosts/common/key_names.h"
+#include "machine/seam.h"
+
+namespace {
+
+// The stick counts as pushed beyond half way, and as back once under a quarter.
+constexpr int StickPressed = 16384, StickReleased = 8192;
+enum StickDirection { StickUp, StickDown, StickLeft, StickRight, StickDirections };
+
+struct Gamepad {
+  SDL_JoystickID id = -1;
+  SDL_GameController* controller = nullptr;
+  bool buttonHeld[SDL_CONTROLLER_BUTTON_MAX] = {};
+  bool stickHeld[StickDirections] = {};
+};
+
+std::vector<Gamepad> Gamepads;
+// How many buttons and sticks hold each PC key down.
+uint8_t KeyHolders[2 * KeyExtended] = {};
+
+uint16_t StickKey(int direction) {
+  static const char* const Names[StickDirections] = {"Up", "Down", "Left", "Right"};
+  return KeyByName(Names[direction]);
+}
+
+void HoldKey(uint16_t key, VirtualTime when) {
+  if (key == 0 || key >= sizeof KeyHolders) return;
+  if (KeyHolders[key]++ == 0) QueueKeyEvent(when, key, true);
+}
+
+void LetGoKey(uint16_t key, VirtualTime when) {
+  if (key == 0 || key >= sizeof KeyHolders || KeyHolders[key] == 0) return;
+  if (--KeyHolders[key] == 0) QueueKeyEvent(when, key, false);
+}
+
+Gamepad* FindGamepad(SDL_JoystickID id) {
+  for (Gamepad& pad : Gamepads)
+    if (pad.id == id) return &pad;
+  return nullptr;
+}
+
+void LetGoAll(Gamepad& pad, VirtualTime when) {
+  for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
+    if (pad.buttonHeld[button]) LetGoKey(GamepadButtonKey(static_cast<uint8_t>(button)), when);
+    pad.buttonHeld[button] = false;
+  }
+  for (int direction = 0; direction < StickDirections; ++direction) {
+    if (pad.stickHeld[direction]) LetGoKey(StickKey(direction), when);
+    pad.stickHeld[direction] = false;
+  }
+}
+
+void AddGamepad(int deviceIndex) {
+  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (controller == nullptr) return;
+  SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (FindGamepad(id) != nullptr) {
+    SDL_GameControllerClose(controller);  // opened already (SDL counts the opens)
+    return;
+  }
+  Gamepad pad;
+  pad.id = id;
+  pad.controller = controller;
+  Gamepads.push_back(pad);
+}
+
+void RemoveGamepad(SDL_JoystickID id, VirtualTime when) {
+  for (size_t i = 0; i < Gamepads.size(); ++i) {
+    if (Gamepads[i].id != id) continue;
+    LetGoAll(Gamepads[i], when);
+    SDL_GameControllerClose(Gamepads[i].controller);
+    Gamepads.erase(Gamepads.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+void MoveStick(Gamepad& pad, int negative, int positive, int value, VirtualTime when) {
+  const int held = pad.stickHeld[negative] ? negative : pad.stickHeld[positive] ? positive : -1;
+  int wanted = held;
+  if (value <= -StickPressed) wanted = negative;
+  else if (value >= StickPressed) wanted = positive;
+  else if (value > -StickReleased && value < StickReleased) wanted = -1;
+  if (wanted == held) return;
+  if (held >= 0) {
+    pad.stickHeld[held] = false;
+    LetGoKey(StickKey(held), when);
+  }
+  if (wanted >= 0) {
+    pad.stickHeld[wanted] = true;
+    HoldKey(StickKey(wanted), when);
+  }
+}
+
+}  // namespace
+
+uint16_t GamepadButtonKey(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyByName("Up");
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyByName("Down");
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyByName("Left");
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyByName("Right");
+    case SDL_CONTROLLER_BUTTON_A:
+    case SDL_CONTROLLER_BUTTON_START: return KeyByName("Enter");
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_BACK: return KeyByName("Escape");
+    case SDL_CONTROLLER_BUTTON_Y: return KeyByName("S");
+    default: return 0;
+  }
+}
+
+void OpenSdlGamepads() {
+  // Pads speak even while another window is in front: the window's pause decides.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // The pads plugged in already arrive as device-added events, like those plugged in later.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool HandleGamepadEvent(const SDL_Event& event, VirtualTime when, bool pressesCount) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      AddGamepad(event.cdevice.which);
+      return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      RemoveGamepad(event.cdevice.which, when);
+      return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      Gamepad* pad = FindGamepad(event.cbutton.which);
+      const uint8_t button = event.cbutton.button;
+      if (pad == nullptr || button >= SDL_CONTROLLER_BUTTON_MAX) return true;
+      const bool down = event.type == SDL_CONTROLLERBUTTONDOWN && pressesCount;
+      if (down == pad->buttonHeld[button]) return true;
+      pad->buttonHeld[button] = down;
+      if (down) HoldKey(GamepadButtonKey(button), when);
+      else LetGoKey(GamepadButtonKey(button), when);
+      return true;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      Gamepad* pad = FindGamepad(event.caxis.which);
+      if (pad == nullptr) return true;
+      const int value = pressesCount ? event.caxis.value : 0;
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+        MoveStick(*pad, StickLeft, StickRight, value, when);
+      } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        MoveStick(*pad, StickUp, StickDown, value, when);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ReleaseGamepadKeys(VirtualTime when) {
+  for (Gamepad& pad : Gamepads) LetGoAll(pad, when);
+}
+
+void CloseSdlGamepads() {
+  for (Gamepad& pad : Gamepads) SDL_GameControllerClose(pad.controller);
+  Gamepads.clear();
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}

@@ -1,0 +1,132 @@
+#!/bin/bash
+# The installed launcher's rules, with stand-in programs that write down how they were
+# started: the player's folder made and filled on first start, the speed utility first when
+# there is no Go.Bat, the factor passed on, arguments passed through, the high-score table
+# and planted links left alone, --help and --version.
+# Usage: launcher_test.sh LAUNCHER DATA_FOLDER
+set -u
+launcher=$1 data=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-launcher.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if ! "$@"; then
+    echo "FAIL: $what"
+    failures=$((failures + 1))
+  fi
+}
+
+# The stand-ins: each logs "name: arguments" and its folder; the speed utility writes the
+# Go.Bat held in $work/next.bat, if any.
+mkdir "$work/programs" "$work/bin"
+cat >"$work/programs/Zanbrel" <<'STUB'
+#!/bin/sh
+echo "Zanbrel:$*" >>"$LOG"; pwd >>"$LOG"
+STUB
+cat >"$work/programs/speedset" <<'STUB'
+#!/bin/sh
+echo "speedset:$*" >>"$LOG"; pwd >>"$LOG"
+[ -f "$NEXT_BATCH" ] && cp "$NEXT_BATCH" Go.Bat
+exit 0
+STUB
+chmod +x "$work/programs/"*
+cp "$launcher" "$work/bin/zanbrel"
+ln -s zanbrel "$work/bin/zanbrel-speedset"
+export ZANBREL_PROGRAMS=$work/programs ZANBREL_DATA=$data LOG=$work/log NEXT_BATCH=$work/next.bat
+export HOME=$work/home XDG_DATA_HOME=$work/home/data
+unset GAME_DIR
+folder=$XDG_DATA_HOME/zanbrel
+run() { : >"$LOG"; "$@" >"$work/out" 2>&1; }
+logged() { [ "$(cat "$LOG")" = "$1" ] || { echo "log was:"; cat "$LOG"; return 1; }; }
+
+# --help and --version answer on standard output and start nothing.
+run "$work/bin/zanbrel" --help
+check "--help shows the usage" grep -q '^Usage: zanbrel ' "$work/out"
+check "--help starts nothing" logged ""
+run "$work/bin/zanbrel" --version
+check "--version names the version" grep -qx 'zanbrel [0-9][0-9.]*' "$work/out"
+run "$work/bin/zanbrel-speedset" --help
+check "the speed utility's --help" grep -q '^Usage: zanbrel-speedset ' "$work/out"
+run "$work/bin/zanbrel" --fast
+check "an unknown option is refused with status 2" test $? -eq 2
+check "an unknown option starts nothing" logged ""
+[ -e "$folder" ] && echo "FAIL: the options made the game folder" && failures=$((failures + 1))
+
+# First start: the folder made, the data copied, the speed utility first, then the game with
+# the factor of the Go.Bat it wrote.
+printf '@Echo Off\r\nZanbrel.Exe 1.37\r\n' >"$work/next.bat"
+run "$work/bin/zanbrel"
+check "first start: speed utility, then the game with the factor" logged "speedset:
+$folder
+Zanbrel:1.37
+$folder"
+for file in "$data"/*; do
+  check "first start copies ${file##*/}" cmp -s "$file" "$folder/${file##*/}"
+done
+
+# Later starts: no speed utility; the player's high-score table stays; a changed data file is
+# refreshed; a planted link is replaced, not written through.
+echo "my scores" >"$folder/Zanbrel.Hig"
+echo "changed" >"$folder/Zanb0001.Rel"
+echo "outside" >"$work/outside"
+ln -sf "$work/outside" "$folder/ZanbRel.SQU"
+run "$work/bin/zanbrel"
+check "a later start runs the game alone with the factor" logged "Zanbrel:1.37
+$folder"
+check "the high-score table is kept" grep -qx "my scores" "$folder/Zanbrel.Hig"
+check "a changed level file is refreshed" cmp -s "$data/Zanb0001.Rel" "$folder/Zanb0001.Rel"
+check "the file a planted link points to is untouched" grep -qx outside "$work/outside"
+check "the planted link is replaced by the picture" test ! -L "$folder/ZanbRel.SQU"
+check "no work files are left" test -z "$(ls -A "$folder" | grep '^\.zanbrel-')"
+
+# Names match without regard to case, as the game opens its files: a GO.BAT counts, a
+# ZANBREL.HIG is the table (and no second one appears beside it).
+rm "$folder/Go.Bat" "$folder/Zanbrel.Hig"
+printf '@echo off\r\nzanbrel.exe 2.50\r\n' >"$folder/GO.BAT"
+echo "old scores" >"$folder/ZANBREL.HIG"
+run "$work/bin/zanbrel"
+check "GO.BAT gives the factor" logged "Zanbrel:2.50
+$folder"
+check "ZANBREL.HIG is kept" grep -qx "old scores" "$folder/ZANBREL.HIG"
+check "no second high-score table" test ! -e "$folder/Zanbrel.Hig"
+
+# Arguments are the game's own command line; no Go.Bat is read for them.
+run "$work/bin/zanbrel" 0.75 extra
+check "arguments go to the game" logged "Zanbrel:0.75 extra
+$folder"
+# The speed utility's own name runs it in the same folder.
+rm "$work/next.bat"
+run "$work/bin/zanbrel-speedset"
+check "zanbrel-speedset runs the speed utility" logged "speedset:
+$folder"
+
+# A player who answers No writes no Go.Bat: the game starts without a factor.
+rm "$folder/GO.BAT"
+run "$work/bin/zanbrel"
+check "without a Go.Bat after the speed utility the game has no factor" logged "speedset:
+$folder
+Zanbrel:
+$folder"
+# A Go.Bat that is not a regular file is not read (a FIFO would never end).
+mkfifo "$folder/Go.Bat"
+run timeout 10 "$work/bin/zanbrel"
+check "a FIFO as Go.Bat is passed over" logged "Zanbrel:
+$folder"
+rm "$folder/Go.Bat"
+
+# XDG_DATA_HOME counts only when absolute; GAME_DIR names another folder.
+printf '@Echo Off\r\nZanbrel.Exe 1.00\r\n' >"$work/next.bat"
+XDG_DATA_HOME=relative run "$work/bin/zanbrel"
+check "a relative XDG_DATA_HOME is passed over" test -f "$HOME/.local/share/zanbrel/Go.Bat"
+GAME_DIR=$work/elsewhere run "$work/bin/zanbrel"
+check "GAME_DIR names the folder" test -f "$work/elsewhere/Zanbrel.Hig"
+# A game folder that cannot be made is a clear error.
+touch "$work/file"
+GAME_DIR=$work/file/zanbrel run "$work/bin/zanbrel"
+check "an impossible game folder fails" test $? -eq 1
+check "an impossible game folder is named" grep -q "$work/file/zanbrel" "$work/out"
+
+[ $failures -eq 0 ] && echo PASS
+exit $failures
