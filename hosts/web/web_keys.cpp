@@ -46,6 +46,8 @@ constexpr KeyPosition KeyPositions[] = {
     {"Insert", KeyExtended | 0x52}, {"Delete", KeyExtended | 0x53},
     {"MetaLeft", KeyExtended | 0x5B}, {"MetaRight", KeyExtended | 0x5C},
     {"ContextMenu", KeyExtended | 0x5D},
+    // Pause sends its own six bytes at the press.
+    {"Pause", KeyPause},
 };
 
 std::map<std::string, uint16_t> HeldKeys;  // the PC key each held page key sent
