@@ -15,7 +15,7 @@ QUIET = | { grep --line-buffered -v -e '^\[ *[0-9]*%\] Built target' -e '^Consol
 configure = cmake -S . -B $(1) -G "Unix Makefiles" $(2) > $(1).configure.log 2>&1 || (cat $(1).configure.log; exit 1)
 
 .PHONY: setup configure programs installed build play speedset install package test test-sanitize bench \
-	preview fuzz clean
+	preview fuzz clean web web-serve
 
 setup:
 	@scripts/setup.sh
@@ -48,7 +48,7 @@ package: installed
 
 # The tests build with warnings as errors (the option stays in the build folder's cache).
 test: CMAKE_OPTIONS += -DZANBREL_WERROR=ON
-test: build
+test: build web
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) --timeout 300
 	@$(MAKE) test-sanitize
 
@@ -65,7 +65,7 @@ test-sanitize: setup
 	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -E '^sdl_window'
 	@$(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --timeout 600 -R '^sdl_window'
 
-bench: build
+bench: build web
 	@cmake --build $(BUILD) --target bench -j$(JOBS)
 
 preview: configure
@@ -79,5 +79,19 @@ fuzz:
 	@cmake --build build-fuzz --target fuzz_targets -j$(JOBS) $(QUIET)
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
+# The page for a web browser, built by Emscripten into build-web/page with the native build's
+# tools; `make web-serve` serves it on 127.0.0.1 (WEB_PORT) for a person to open. Emscripten
+# finds its JavaScript parser only through NODE_PATH, in the folder where Debian keeps node's
+# modules.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8021
+WEB_ENV = NODE_PATH=$(patsubst %/,%,$(dir $(shell dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn$$')))
+web: programs
+	@$(WEB_ENV) emcmake $(call configure,$(WEB_BUILD),-DCMAKE_BUILD_TYPE=Release -DZANBREL_NATIVE_BUILD=$(abspath $(BUILD)))
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) $(QUIET)
+
+web-serve: web
+	@node scripts/web_serve.mjs $(WEB_BUILD)/page $(WEB_PORT)
+
 clean:
-	@rm -rf $(BUILD) $(BUILD).configure.log $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log
+	@rm -rf $(BUILD) $(BUILD).configure.log $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log $(WEB_BUILD) $(WEB_BUILD).configure.log

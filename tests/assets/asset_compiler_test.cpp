@@ -100,6 +100,8 @@ TEST_F(AssetCompiler, FaultyLevelsAreRefusedWithTheirReason) {
     const char* Reason;
   } cases[] = {
       {"blocked start", LevelText({{17, 8, '#'}}), "start cell"},
+      {"start in a pocket", LevelText({{17, 7, '#'}, {18, 8, '#'}, {17, 9, '#'}}), "walled in: column 17, row 7"},
+      {"start blocked on one side", LevelText({{16, 8, '#'}}), "walled in: column 16, row 8"},
       {"walled-in mark", LevelText({{30, 17, 'o'}, {29, 17, '#'}, {30, 16, '#'}}), "column 30, row 17 cannot be reached"},
       {"nothing to clear", LevelText({{1, 1, '.'}}), "no marked cell"},
       {"a row missing", LevelText({}, 16), "16 rows"},

@@ -133,6 +133,8 @@ TEST(GameData, EveryLevelIsPlayableFromTheStartCell) {
     }
     EXPECT_GT(marked, 0);
     ASSERT_NE(cell(17, 8), 0) << "the start cell is blocked";
+    for (auto [column, row] : {std::pair{17, 7}, {18, 8}, {17, 9}, {16, 8}})
+      EXPECT_NE(cell(column, row), 0) << "the start cell is walled in at column " << column << ", row " << row;
     std::vector<bool> reached(510, false);
     std::vector<std::pair<int, int>> pending{{17, 8}};
     reached[16 * Rows + 7] = true;

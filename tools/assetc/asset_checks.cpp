@@ -48,6 +48,15 @@ bool CheckLevel(const BoardBytes& board, std::string& error) {
     error = "the start cell (" + CellText(StartColumn, StartRow) + ") is blocked";
     return false;
   }
+  // No pocket at the start: the marker must be able to leave the start cell every way, since
+  // the side sentries fire along its row as soon as a life begins.
+  const int around[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  for (const auto& step : around)
+    if (board[BoardIndex(StartColumn + step[0], StartRow + step[1])] == 0) {
+      error = "the start cell (" + CellText(StartColumn, StartRow) + ") is walled in: " +
+              CellText(StartColumn + step[0], StartRow + step[1]) + " next to it is blocked";
+      return false;
+    }
   std::array<bool, BoardCells> reached{};
   std::vector<std::pair<int, int>> pending{{StartColumn, StartRow}};
   reached[BoardIndex(StartColumn, StartRow)] = true;

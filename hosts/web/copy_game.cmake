@@ -1,0 +1,13 @@
+# Copies the game folder FROM into TO and writes TO/files.txt, the names the page fetches.
+file(GLOB names RELATIVE ${FROM} ${FROM}/*)
+list(SORT names)
+file(REMOVE_RECURSE ${TO})
+file(MAKE_DIRECTORY ${TO})
+set(list "")
+foreach(name ${names})
+  if(NOT IS_DIRECTORY ${FROM}/${name})
+    file(COPY ${FROM}/${name} DESTINATION ${TO})
+    string(APPEND list "${name}\n")
+  endif()
+endforeach()
+file(WRITE ${TO}/files.txt "${list}")

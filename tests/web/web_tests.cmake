@@ -1,0 +1,12 @@
+# The page for a web browser (make web builds it into build-web/page) in headless Chromium,
+# against the headless host of this build. Not in the sanitizer build: it runs no code of its own
+# beyond what the rest of the suite runs there.
+set(ZANBREL_WEB_BUILD ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "The Emscripten build that make web makes")
+if(ZANBREL_SANITIZE OR NOT TARGET Zanbrel OR NOT TARGET speedset)
+  return()
+endif()
+find_program(NODE_PROGRAM NAMES node nodejs REQUIRED)
+add_test(NAME web_page
+  COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/web_page_test.mjs ${ZANBREL_WEB_BUILD}/page
+          ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/web_page.png)
+set_tests_properties(web_page PROPERTIES TIMEOUT 280)

@@ -1,0 +1,45 @@
+// The regression demos of tests/demos: one script a level (levelNNN.script, the route the solver
+// found) and recordings of whole games (any other name), each replayed by the real game on the
+// headless PC. Their expected captures are kept as SHA-256 sums in manifest.sha256.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The level a demo plays (levelNNN.script gives NNN), or 0 for a demo of the whole game folder.
+int DemoLevel(const std::string& scriptName);
+
+// Fills `folder` for a demo: the game folder's data and, for a level demo, only that level's
+// file, as level 1 when its number is odd and as level 2 behind an empty level 1 when it is even
+// (so the game gives it a bonus cell as on its own place). False with a message on a fault.
+bool PrepareDemoFolder(const std::string& gameDir, const std::string& folder, int level, std::string& error);
+
+// The level file's contents that nothing is to be cleared on.
+std::string EmptyLevelBytes();
+
+struct DemoRun {
+  int exitCode = -1;
+  std::string snapPath;   // NAME.png, the screen when the script has run out
+  std::string audioPath;  // NAME.wav, all the run's sound
+};
+// Runs `game` headless in `folder` with the script; captures go to the folder.
+DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std::string& scriptPath,
+                   const std::string& name);
+
+std::string Sha256Hex(const std::string& bytes);
+std::string ReadWholeFile(const std::string& path);
+
+// Lines "<sha256>  <file>", as sha256sum writes them.
+std::map<std::string, std::string> ReadManifest(const std::string& path);
+bool WriteManifest(const std::string& path, const std::map<std::string, std::string>& sums);
+
+// The life icons that a snap of a play or level-complete screen shows (lives beyond the one
+// played); -1 when the snap cannot be read. The icon is sprite 6 of the sprite group.
+int LifeIconsInSnap(const std::string& snapPath, const std::string& spriteGroupPath);
+
+// Every *.script of a folder, sorted.
+std::vector<std::string> DemoScripts(const std::string& folder);
+// A fresh folder zanbrel-<what>-XXXXXX under the temporary folder, and its removal.
+std::string MakeWorkFolder(const std::string& what);
+void RemoveWorkFolder(const std::string& folder);
