@@ -8,6 +8,7 @@
 // one thread; virtual time moves only while the program calls the machine. Keeping virtual time
 // in step with the wall clock is the host's job: Poll is called about every millisecond of
 // virtual time, and a paced host sleeps there while virtual time runs ahead of the wall clock.
+// Frames come at the start of every vertical retrace, one each FramePeriod.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@ enum class FrameMode : uint8_t { Text, Graphics };
 constexpr int GraphicsWidth = 320, GraphicsHeight = 200;  // mode 13h
 constexpr int TextColumns = 80, TextRows = 25;            // text mode 3
 constexpr int GlyphWidth = 8;                             // pixels of a glyph row (bit 7 first)
+constexpr VirtualTime FramePeriod = 14268000;             // ns from one retrace to the next: 70.086 Hz
 
 struct TextCell {
   uint8_t character = ' ';

@@ -3,11 +3,23 @@
 #include <ctime>
 
 namespace {
-constexpr VirtualTime AheadTolerance = 1 * Milliseconds;
-constexpr VirtualTime BehindTolerance = 20 * Milliseconds;
+// How far virtual time may trail its schedule before the lag is forgotten: the frame being
+// caught up on, and 20 ms more.
+constexpr VirtualTime BehindTolerance = FramePeriod + 20 * Milliseconds;
 
 uint64_t WallBase = 0;  // wall nanoseconds that correspond to VirtualBase
 VirtualTime VirtualBase = 0;
+
+void SleepUntil(uint64_t wall, VirtualTime) {
+  const timespec until{static_cast<time_t>(wall / 1000000000ull), static_cast<long>(wall % 1000000000ull)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+  }
+}
+PaceWaiter Waiter = SleepUntil;
+
+// The first retrace after `now`.
+VirtualTime NextRetrace(VirtualTime now) { return (now / FramePeriod + 1) * FramePeriod; }
+}  // namespace
 
 uint64_t WallNanoseconds() {
   timespec now{};
@@ -15,13 +27,12 @@ uint64_t WallNanoseconds() {
   return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
 }
 
-void SleepNanoseconds(uint64_t length) {
-  timespec request{static_cast<time_t>(length / 1000000000ull),
-                   static_cast<long>(length % 1000000000ull)};
-  while (nanosleep(&request, &request) != 0) {
-  }
+VirtualTime PacedTime(uint64_t wall, VirtualTime now) {
+  const VirtualTime paced = wall > WallBase ? VirtualBase + (wall - WallBase) : VirtualBase;
+  return paced > now ? paced : now;
 }
-}  // namespace
+
+void SetPaceWaiter(PaceWaiter waiter) { Waiter = waiter != nullptr ? waiter : SleepUntil; }
 
 void StartPacing(VirtualTime now) {
   WallBase = WallNanoseconds();
@@ -31,9 +42,10 @@ void StartPacing(VirtualTime now) {
 void KeepPace(VirtualTime now) {
   const uint64_t wall = WallNanoseconds() - WallBase;
   const VirtualTime elapsed = now - VirtualBase;
-  if (elapsed > wall + AheadTolerance) {
-    SleepNanoseconds(elapsed - wall);
-  } else if (wall > elapsed + BehindTolerance) {
+  if (wall > elapsed + BehindTolerance) {
     WallBase += wall - elapsed;  // the process was stopped: do not race to catch up
+    return;
   }
+  if (elapsed < wall) return;  // catching up on the frame under way
+  Waiter(WallBase + (NextRetrace(now) - VirtualBase), now);
 }

@@ -8,7 +8,7 @@
 #include "machine/seam.h"
 #include "machine/settings.h"
 
-constexpr VirtualTime FrameLength = 14268000;       // ns: 1 / 70.086 Hz
+constexpr VirtualTime FrameLength = FramePeriod;      // ns: 1 / 70.086 Hz
 constexpr VirtualTime RetraceLength = 64000;         // ns of vertical retrace
 constexpr VirtualTime LineLength = 31778;            // ns per scan line (31.469 kHz)
 constexpr VirtualTime LineBlankLength = 6356;        // ns of horizontal blanking in a line
