@@ -3,6 +3,7 @@
 // (720 x 400 on a VGA, 640 x 350 on an EGA), the cursor shown when `cursorVisiblePhase` is
 // true and blinking characters when `blinkVisiblePhase` is true.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "machine/seam.h"
@@ -10,3 +11,9 @@
 void FrameSize(const Frame& frame, int& width, int& height);
 // `rgb` holds width * height * 3 bytes of FrameSize.
 void FrameToRgb(const Frame& frame, uint8_t* rgb, bool cursorVisiblePhase, bool blinkVisiblePhase);
+
+// The same scan-out for the part [x0, x1) x [y0, y1) of the picture, each pixel as the value
+// `colours` holds for its palette index (graphics) or its colour 0-15 (text): pixel (x, y) goes
+// to out[(y - y0) * pitch + x - x0].
+void FrameRectToPixels(const Frame& frame, const uint32_t colours[256], bool cursorVisiblePhase,
+                       bool blinkVisiblePhase, int x0, int y0, int x1, int y1, uint32_t* out, size_t pitch);

@@ -1,7 +1,7 @@
 // The SDL host: the PC's screen in a window, its keys from the host's keyboard, its sound
 // through the audio device (sdl_audio.cpp).
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 
 #include "hosts/common/capture.h"
 #include "hosts/common/host_settings.h"
+#include "hosts/common/pace.h"
 #include "hosts/common/render.h"
 #include "hosts/hosts.h"
 #include "hosts/sdl/sdl_host.h"
@@ -17,15 +18,17 @@
 
 namespace {
 
-// The VGA blinks the cursor every 16 frames and blinking characters every 32 (half on,
-// half off).
-constexpr uint64_t CursorBlinkFrames = 16, CharacterBlinkFrames = 32;
 // A screen the program has shown this long (virtual time) opens the window; a program that
 // only writes a message and ends opens none.
 constexpr VirtualTime SettleTime = 40 * Milliseconds;
-constexpr uint64_t PollInterval = 1000000;  // ns of wall time between two looks at the events
+// Wall time between two looks at the events from Poll. The pace waiter takes input between
+// frames; Poll looks only while the PC runs behind the wall clock and so never waits.
+constexpr uint64_t PollInterval = 1000000;
+constexpr uint64_t WallMillisecond = 1000000;
 constexpr int WaitSlice = 10;               // ms of one wait for input
 constexpr int DefaultRefreshRate = 60;
+// More changed rectangles than this waiting for one picture update the whole of it.
+constexpr size_t MostPendingParts = 256;
 
 struct SdlHostState {
   std::string title;
@@ -36,14 +39,17 @@ struct SdlHostState {
   int textureWidth = 0, textureHeight = 0;
   bool windowFailed = false;
   bool fullscreen = false;
-  // The picture last taken from the machine, and what it was made of.
-  std::vector<uint8_t> picture;
-  int pictureWidth = 0, pictureHeight = 0;
-  std::vector<uint8_t> pictureSource, nextSource;
+  // The picture last taken from the machine, and the parts of it not yet on the screen.
+  ShownPicture shown;
+  std::vector<SDL_Rect> changed, pending;
+  bool pendingWhole = false;
   bool textureStale = false;
   bool redraw = false;
   bool presented = false;
   uint64_t lastPresent = 0, presentInterval = 0;
+  // For PC_VERBOSE: frames taken, pictures presented, and the picture's pixels redrawn.
+  uint64_t framesTaken = 0, presents = 0;
+  double partsShown = 0;
   bool showing = false;
   VirtualTime showingSince = 0;
   uint64_t lastPoll = 0;
@@ -55,12 +61,6 @@ struct SdlHostState {
   bool swallowed[SDL_NUM_SCANCODES] = {};
 };
 SdlHostState Sdl;
-
-uint64_t WallNanoseconds() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 // Until the program puts something on the screen the window stays closed: a blank text
 // screen shows nothing.
@@ -74,40 +74,18 @@ bool ScreenShowsSomething(const Frame& frame) {
   return false;
 }
 
-// Everything the picture is made of at this frame, to see whether it changed.
-void ReadPictureSource(std::vector<uint8_t>& source, const Frame& frame) {
-  source.clear();
-  source.push_back(static_cast<uint8_t>(frame.mode));
-  if (frame.mode == FrameMode::Graphics) {
-    const uint8_t* palette = &frame.palette[0][0];
-    source.insert(source.end(), palette, palette + sizeof frame.palette);
-    source.insert(source.end(), frame.pixels, frame.pixels + sizeof frame.pixels);
-  } else {
-    uint8_t cursorPhase = (frame.number % CursorBlinkFrames) < CursorBlinkFrames / 2;
-    uint8_t blinkPhase = (frame.number % CharacterBlinkFrames) < CharacterBlinkFrames / 2;
-    const TextCursor& cursor = frame.cursor;
-    source.insert(source.end(), {cursorPhase, blinkPhase, cursor.enabled, cursor.top,
-                                 cursor.bottom, cursor.column, cursor.row});
-    const auto* cells = reinterpret_cast<const uint8_t*>(frame.cells);
-    source.insert(source.end(), cells, cells + sizeof frame.cells);
-  }
-}
-
-// The picture as scanned out: mode 13h through the DAC, text mode drawn with the card's font.
-void RenderPicture(const Frame& frame, const std::vector<uint8_t>& source) {
-  FrameSize(frame, Sdl.pictureWidth, Sdl.pictureHeight);
-  Sdl.picture.resize(static_cast<size_t>(Sdl.pictureWidth) * Sdl.pictureHeight * 3);
-  const bool text = frame.mode == FrameMode::Text;
-  FrameToRgb(frame, Sdl.picture.data(), text && source[1] != 0, text && source[2] != 0);
-  Sdl.textureStale = true;
-  Sdl.redraw = true;
-}
-
+// Compares the frame with the picture shown and keeps the parts that changed for the next present.
 void TakePicture(const Frame& frame) {
-  ReadPictureSource(Sdl.nextSource, frame);
-  if (Sdl.nextSource == Sdl.pictureSource && !Sdl.picture.empty()) return;
-  std::swap(Sdl.nextSource, Sdl.pictureSource);
-  RenderPicture(frame, Sdl.pictureSource);
+  ++Sdl.framesTaken;
+  bool whole = false;
+  if (!TakeFrameChanges(frame, Sdl.shown, Sdl.changed, whole)) return;
+  if (whole || Sdl.pending.size() + Sdl.changed.size() > MostPendingParts) {
+    Sdl.pendingWhole = true;
+    Sdl.pending.clear();
+  } else if (!Sdl.pendingWhole) {
+    Sdl.pending.insert(Sdl.pending.end(), Sdl.changed.begin(), Sdl.changed.end());
+  }
+  Sdl.redraw = true;
 }
 
 // The picture as it is now, for a window that opens between frames.
@@ -117,38 +95,58 @@ const Frame& CurrentFrame() {
   return current;
 }
 
-void Present() {
-  if (Sdl.surfacePath && Sdl.window != nullptr && !Sdl.picture.empty()) {
-    PresentToSurface(Sdl.window, Sdl.picture.data(), Sdl.pictureWidth, Sdl.pictureHeight,
-                     HostSettings.squarePixels, HostSettings.scale > 0);
-    Sdl.lastPresent = WallNanoseconds();
-    Sdl.presented = true;
-    return;
-  }
-  if (Sdl.renderer == nullptr || Sdl.picture.empty()) return;
-  if (Sdl.texture == nullptr || Sdl.textureWidth != Sdl.pictureWidth ||
-      Sdl.textureHeight != Sdl.pictureHeight) {
+// The pending parts into the texture, the whole of it when it is new or stale.
+void UpdateTexture() {
+  const ShownPicture& shown = Sdl.shown;
+  if (Sdl.texture == nullptr || Sdl.textureWidth != shown.width || Sdl.textureHeight != shown.height) {
     if (Sdl.texture != nullptr) SDL_DestroyTexture(Sdl.texture);
-    Sdl.texture = SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_RGB24,
-                                    SDL_TEXTUREACCESS_STREAMING, Sdl.pictureWidth,
-                                    Sdl.pictureHeight);
-    Sdl.textureWidth = Sdl.pictureWidth;
-    Sdl.textureHeight = Sdl.pictureHeight;
+    Sdl.texture = SDL_CreateTexture(Sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, shown.width,
+                                    shown.height);
+    Sdl.textureWidth = shown.width;
+    Sdl.textureHeight = shown.height;
     Sdl.textureStale = true;
     if (Sdl.texture == nullptr) return;
   }
-  if (Sdl.textureStale) {
-    SDL_UpdateTexture(Sdl.texture, nullptr, Sdl.picture.data(), Sdl.pictureWidth * 3);
+  const int pitch = shown.width * 4;
+  if (Sdl.textureStale || Sdl.pendingWhole) {
+    SDL_UpdateTexture(Sdl.texture, nullptr, shown.pixels.data(), pitch);
     Sdl.textureStale = false;
+    return;
   }
-  int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(Sdl.renderer, &outputWidth, &outputHeight);
-  SDL_Rect place = SdlPictureRect(outputWidth, outputHeight, Sdl.pictureWidth,
-                                  Sdl.pictureHeight, HostSettings.squarePixels, HostSettings.scale > 0);
-  SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Sdl.renderer);
-  SDL_RenderCopy(Sdl.renderer, Sdl.texture, nullptr, &place);
-  SDL_RenderPresent(Sdl.renderer);
+  for (const SDL_Rect& part : Sdl.pending)
+    SDL_UpdateTexture(Sdl.texture, &part, shown.pixels.data() + static_cast<size_t>(part.y) * shown.width + part.x,
+                      pitch);
+}
+
+void CountPresent() {
+  const ShownPicture& shown = Sdl.shown;
+  double area = 0;
+  if (Sdl.pendingWhole) area = 1;
+  for (const SDL_Rect& part : Sdl.pending) area += static_cast<double>(part.w) * part.h / (shown.width * shown.height);
+  Sdl.partsShown += std::min(area, 1.0);
+  ++Sdl.presents;
+}
+
+void Present() {
+  if (Sdl.window == nullptr || !Sdl.shown.valid) return;
+  CountPresent();
+  if (Sdl.surfacePath) {
+    PresentToSurface(Sdl.window, Sdl.shown, Sdl.pending, Sdl.pendingWhole, HostSettings.squarePixels,
+                     HostSettings.scale > 0);
+  } else if (Sdl.renderer != nullptr) {
+    UpdateTexture();
+    if (Sdl.texture == nullptr) return;
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(Sdl.renderer, &outputWidth, &outputHeight);
+    SDL_Rect place = SdlPictureRect(outputWidth, outputHeight, Sdl.shown.width, Sdl.shown.height,
+                                    HostSettings.squarePixels, HostSettings.scale > 0);
+    SDL_SetRenderDrawColor(Sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Sdl.renderer);
+    SDL_RenderCopy(Sdl.renderer, Sdl.texture, nullptr, &place);
+    SDL_RenderPresent(Sdl.renderer);
+  }
+  Sdl.pending.clear();
+  Sdl.pendingWhole = false;
   Sdl.lastPresent = WallNanoseconds();
   Sdl.presented = true;
 }
@@ -205,7 +203,10 @@ void OpenWindow(const Frame& frame) {
                                 shownWidth * factor, shownHeight * factor, flags);
   if (Sdl.window != nullptr && Sdl.surfacePath) {
     ForgetSurfacePicture();
+    SDL_Surface* surface = SDL_GetWindowSurface(Sdl.window);
+    SetShownFormat(Sdl.shown, surface != nullptr ? surface->format->format : Uint32{SDL_PIXELFORMAT_RGB888});
   } else if (Sdl.window != nullptr) {
+    SetShownFormat(Sdl.shown, SDL_PIXELFORMAT_RGB888);
     Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_ACCELERATED);
     if (Sdl.renderer == nullptr) {
       Sdl.renderer = SDL_CreateRenderer(Sdl.window, -1, SDL_RENDERER_SOFTWARE);
@@ -228,7 +229,6 @@ void OpenWindow(const Frame& frame) {
   // frame of the PC's; the renderer at most once a refresh of the display.
   Sdl.presentInterval = Sdl.surfacePath ? 0 : 1000000000ull / refresh;
   ShowMouseCursor();
-  Sdl.pictureSource.clear();
   TakePicture(frame);
   Present();
   Sdl.redraw = false;
@@ -242,14 +242,16 @@ void ToggleFullscreen() {
 }
 
 void WriteScreenshot() {
-  if (Sdl.picture.empty()) return;
+  if (!Sdl.shown.valid) return;
   std::string stem;
   for (char c : Sdl.title) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) stem += c;
   }
   if (stem.empty()) stem = "screen";
   std::string name = FreeScreenshotName(stem);
-  if (!WritePngRgb(name, Sdl.picture.data(), Sdl.pictureWidth, Sdl.pictureHeight)) {
+  std::vector<uint8_t> rgb;
+  ShownPictureToRgb(Sdl.shown, rgb);
+  if (!WritePngRgb(name, rgb.data(), Sdl.shown.width, Sdl.shown.height)) {
     std::fprintf(stderr, "Cannot write the screenshot %s\n", name.c_str());
   }
 }
@@ -313,7 +315,11 @@ void PauseUntilFocused(VirtualTime when) {
       paused = false;
     } else if (event.type == SDL_WINDOWEVENT) {
       paused = event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED;
-      if (paused) Present();  // shown again, resized: the same picture
+      if (paused) {  // shown again, resized: the same picture, drawn whole
+        ForgetSurfacePicture();
+        Sdl.textureStale = true;
+        Present();
+      }
     } else if (event.type == SDL_RENDER_DEVICE_RESET || event.type == SDL_RENDER_TARGETS_RESET) {
       HandleEvent(event, when);
       Present();
@@ -380,12 +386,24 @@ void SdlShowFrame(const Frame& frame) {
 }
 
 void SdlPoll(VirtualTime now) {
-  uint64_t wall = WallNanoseconds();
+  const uint64_t wall = WallNanoseconds();
   if (wall - Sdl.lastPoll < PollInterval) return;
   Sdl.lastPoll = wall;
   PresentIfDue();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) HandleEvent(event, now);
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event, PacedTime(wall, now));
+}
+
+void SleepUntilWall(uint64_t wall) {
+  const timespec until{static_cast<time_t>(wall / 1000000000ull), static_cast<long>(wall % 1000000000ull)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+  }
+}
+
+// When a picture held back by the present pacing is due, or 0.
+uint64_t PresentDue() {
+  if (!Sdl.redraw || Sdl.window == nullptr || !Sdl.presented) return 0;
+  return Sdl.lastPresent + Sdl.presentInterval;
 }
 
 VirtualTime SdlWaitForInput(VirtualTime now) {
@@ -412,6 +430,27 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
   return when;
 }
 
+}  // namespace
+
+void SdlWaitForWallClock(uint64_t deadline, VirtualTime now) {
+  SDL_Event event;
+  for (;;) {
+    PresentIfDue();
+    const uint64_t wall = WallNanoseconds();
+    if (wall >= deadline) break;
+    const uint64_t due = PresentDue();
+    const uint64_t until = due > wall ? std::min(deadline, due) : deadline;
+    if (until - wall < WallMillisecond) {
+      SleepUntilWall(until);
+    } else if (SDL_WaitEventTimeout(&event, static_cast<int>((until - wall) / WallMillisecond)) != 0) {
+      HandleEvent(event, PacedTime(WallNanoseconds(), now));
+    }
+  }
+  Sdl.lastPoll = WallNanoseconds();
+}
+
+namespace {
+
 void SdlStandardOutput(const char* text, size_t length) {
   std::fwrite(text, 1, length, stdout);
   std::fflush(stdout);
@@ -419,6 +458,10 @@ void SdlStandardOutput(const char* text, size_t length) {
 
 void SdlStop(int) {
   std::fflush(stdout);
+  if (HostSettings.verbose && Sdl.presents > 0)
+    std::fprintf(stderr, "sdl: %llu pictures presented for %llu frames, %.2f %% of the picture redrawn in each\n",
+                 static_cast<unsigned long long>(Sdl.presents), static_cast<unsigned long long>(Sdl.framesTaken),
+                 100 * Sdl.partsShown / static_cast<double>(Sdl.presents));
   CloseSdlAudio();
   CloseSdlGamepads();
   if (Sdl.texture != nullptr) SDL_DestroyTexture(Sdl.texture);
@@ -452,5 +495,6 @@ bool OpenSdlHost(HostInterface& host, const char* title) {
   host.AudioSamples = nullptr;
   OpenSdlAudio(host);
   OpenSdlGamepads();
+  SetPaceWaiter(SdlWaitForWallClock);
   return true;
 }

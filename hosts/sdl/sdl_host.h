@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/seam.h"
 
@@ -23,15 +24,51 @@ void SdlShownSize(int sourceWidth, int sourceHeight, bool squarePixels, int& wid
 SDL_Rect SdlPictureRect(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
                         bool squarePixels, bool integerScale);
 
-// The window surface (sdl_surface.cpp): draws a width x height RGB picture into the window,
-// placed as SdlPictureRect places it, and updates only the parts that changed since the last
-// one (everything after a resize or ForgetSurfacePicture); false when the surface failed.
-bool PresentToSurface(SDL_Window* window, const uint8_t* rgb, int width, int height, bool squarePixels,
-                      bool integerScale);
+// The picture in the window (sdl_shown.cpp): the frame it was made of, and its pixels in the
+// window's format.
+struct ShownPicture {
+  Frame frame;
+  bool cursorPhase = false, blinkPhase = false;  // text: the cursor and blinking characters shown
+  bool valid = false;                            // false until the first frame is taken
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // width x height
+  SDL_PixelFormat* format = nullptr;
+  uint32_t colours[256] = {};    // the frame's palette in `format`
+  std::vector<uint8_t> marks;    // the changed tiles of the last frame taken
+};
+// The pixel format the picture is kept in (everything is drawn again when it changes); false
+// when SDL does not know it.
+bool SetShownFormat(ShownPicture& shown, uint32_t format);
+// Compares a frame with the picture shown, tile by tile (16 x 16 pixels in mode 13h, a cell in
+// text mode, its cursor and blink by the frame's number), before any conversion, and takes what
+// changed: the changed tiles are scanned out again into `pixels`, and `changed` lists them as
+// runs of tiles along each row of tiles. `whole` (and one rectangle of the whole picture) for
+// the first frame and after a change of mode, palette, font or format. False when nothing
+// changed (the picture shown stays as it was).
+bool TakeFrameChanges(const Frame& frame, ShownPicture& shown, std::vector<SDL_Rect>& changed, bool& whole);
+// The picture shown as RGB (screenshots), through the same scan-out as the captures.
+void ShownPictureToRgb(const ShownPicture& shown, std::vector<uint8_t>& rgb);
+
+// The window surface (sdl_surface.cpp): draws the parts `changed` of the picture shown into
+// `surface`, scaled nearest-neighbour and placed as SdlPictureRect places it (with `whole`, the
+// whole surface, black around the picture), and lists the surface's rectangles that changed.
+void DrawToSurface(SDL_Surface* surface, const ShownPicture& shown, const std::vector<SDL_Rect>& changed, bool whole,
+                   bool squarePixels, bool integerScale, std::vector<SDL_Rect>& drawn);
+// Shows the parts `changed` of the picture shown on the window surface: the whole surface when
+// `whole` or when the surface is new (a resize, ForgetSurfacePicture), else only the rectangles
+// drawn; false when the surface failed.
+bool PresentToSurface(SDL_Window* window, ShownPicture& shown, const std::vector<SDL_Rect>& changed, bool whole,
+                      bool squarePixels, bool integerScale);
 void ForgetSurfacePicture();
 // Whether OpenGL here is a software driver (or none at all): asks a hidden window's context for
 // its renderer's name, which it leaves in `renderer`.
 bool OpenGlIsSoftware(std::string& renderer);
+
+// The SDL host's pace waiter (hosts/common/pace.h): waits in SDL_WaitEventTimeout until the wall
+// clock reaches `deadline`, never spinning (the last millisecond is slept), and takes each
+// event as it arrives, at PacedTime of its arrival; a picture held back by the present pacing
+// is shown on time meanwhile.
+void SdlWaitForWallClock(uint64_t deadline, VirtualTime now);
 
 // The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
 std::string FreeScreenshotName(const std::string& stem);

@@ -1,0 +1,131 @@
+// The picture in the window, kept as the frame it was made of: a new frame is compared with it
+// tile by tile before anything is converted, and only the tiles that changed are scanned out
+// again (through render.h, in the window's pixel format). A frame that changed nothing costs
+// one compare.
+#include <algorithm>
+#include <cstring>
+
+#include "hosts/common/render.h"
+#include "hosts/sdl/sdl_host.h"
+
+namespace {
+// The VGA blinks the cursor every 16 frames and blinking characters every 32 (half on,
+// half off).
+constexpr uint64_t CursorBlinkFrames = 16, CharacterBlinkFrames = 32;
+constexpr int GraphicsTile = 16;        // pixels on a side of one tile of a mode 13h picture
+constexpr uint8_t BlinkBit = 0x80;
+
+bool CursorVisiblePhase(const Frame& frame) { return frame.number % CursorBlinkFrames < CursorBlinkFrames / 2; }
+bool BlinkVisiblePhase(const Frame& frame) {
+  return frame.number % CharacterBlinkFrames < CharacterBlinkFrames / 2;
+}
+
+// Everything but the tiles themselves: a difference here draws the whole picture again.
+bool SameLayout(const Frame& frame, const ShownPicture& shown) {
+  const Frame& old = shown.frame;
+  if (frame.mode != old.mode) return false;
+  if (frame.mode == FrameMode::Graphics) return std::memcmp(frame.palette, old.palette, sizeof frame.palette) == 0;
+  return frame.cellWidth == old.cellWidth && frame.cellHeight == old.cellHeight && frame.font == old.font &&
+         std::memcmp(frame.palette, old.palette, 16 * sizeof frame.palette[0]) == 0;
+}
+
+// The tiles that changed, as the marks of a tile grid `columns` wide.
+void MarkGraphicsTiles(const Frame& frame, const Frame& old, std::vector<uint8_t>& marks, int columns) {
+  for (int y0 = 0; y0 < GraphicsHeight; y0 += GraphicsTile) {
+    const int rows = std::min(GraphicsTile, GraphicsHeight - y0);
+    const size_t band = static_cast<size_t>(y0) * GraphicsWidth;
+    if (std::memcmp(frame.pixels + band, old.pixels + band, static_cast<size_t>(rows) * GraphicsWidth) == 0) continue;
+    for (int y = y0; y < y0 + rows; ++y) {
+      const uint8_t* now = frame.pixels + y * GraphicsWidth;
+      const uint8_t* before = old.pixels + y * GraphicsWidth;
+      for (int tile = 0; tile < columns; ++tile)
+        if (std::memcmp(now + tile * GraphicsTile, before + tile * GraphicsTile, GraphicsTile) != 0)
+          marks[(y0 / GraphicsTile) * columns + tile] = 1;
+    }
+  }
+}
+
+// Text mode's tiles are its cells: those whose character or attribute changed, the blinking ones
+// when the blink turns, and the cursor's old and new cells when it moves, changes shape or blinks.
+void MarkTextCells(const Frame& frame, const ShownPicture& shown, std::vector<uint8_t>& marks) {
+  const Frame& old = shown.frame;
+  const bool blinkTurned = BlinkVisiblePhase(frame) != shown.blinkPhase;
+  for (int cell = 0; cell < TextColumns * TextRows; ++cell) {
+    const TextCell& now = frame.cells[cell];
+    const TextCell& before = old.cells[cell];
+    if (now.character != before.character || now.attribute != before.attribute ||
+        (blinkTurned && (now.attribute & BlinkBit)))
+      marks[cell] = 1;
+  }
+  const TextCursor& a = frame.cursor;
+  const TextCursor& b = old.cursor;
+  const bool shownNow = a.enabled && CursorVisiblePhase(frame), shownBefore = b.enabled && shown.cursorPhase;
+  if (shownNow != shownBefore || (shownNow && (a.row != b.row || a.column != b.column || a.top != b.top ||
+                                               a.bottom != b.bottom))) {
+    if (shownNow) marks[a.row * TextColumns + a.column] = 1;
+    if (shownBefore) marks[b.row * TextColumns + b.column] = 1;
+  }
+}
+}  // namespace
+
+bool SetShownFormat(ShownPicture& shown, uint32_t format) {
+  if (shown.format != nullptr && shown.format->format == format) return true;
+  SDL_PixelFormat* wanted = SDL_AllocFormat(format);
+  if (wanted == nullptr) return false;
+  if (shown.format != nullptr) SDL_FreeFormat(shown.format);
+  shown.format = wanted;
+  shown.valid = false;  // every pixel again, in the new format
+  return true;
+}
+
+bool TakeFrameChanges(const Frame& frame, ShownPicture& shown, std::vector<SDL_Rect>& changed, bool& whole) {
+  changed.clear();
+  int width = 0, height = 0;
+  FrameSize(frame, width, height);
+  whole = !shown.valid || !SameLayout(frame, shown);
+  const bool text = frame.mode == FrameMode::Text;
+  const int tileWidth = text ? frame.cellWidth : GraphicsTile, tileHeight = text ? frame.cellHeight : GraphicsTile;
+  const int columns = (width + tileWidth - 1) / tileWidth, rows = (height + tileHeight - 1) / tileHeight;
+  std::vector<uint8_t>& marks = shown.marks;
+  marks.assign(static_cast<size_t>(columns) * rows, whole ? 1 : 0);
+  if (!whole && text) MarkTextCells(frame, shown, marks);
+  if (!whole && !text) MarkGraphicsTiles(frame, shown.frame, marks, columns);
+  if (!whole && std::find(marks.begin(), marks.end(), 1) == marks.end()) return false;
+
+  shown.frame = frame;
+  shown.cursorPhase = text && CursorVisiblePhase(frame);
+  shown.blinkPhase = text && BlinkVisiblePhase(frame);
+  shown.width = width;
+  shown.height = height;
+  shown.pixels.resize(static_cast<size_t>(width) * height);
+  if (whole) {
+    const int colours = text ? 16 : 256;
+    for (int i = 0; i < colours; ++i)
+      shown.colours[i] = SDL_MapRGB(shown.format, frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]);
+  }
+  shown.valid = true;
+  // Runs of changed tiles along each row of tiles, scanned out again.
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns;) {
+      if (marks[row * columns + column] == 0) {
+        ++column;
+        continue;
+      }
+      int end = column;
+      while (end < columns && marks[row * columns + end] != 0) ++end;
+      const SDL_Rect part{column * tileWidth, row * tileHeight, std::min(width, end * tileWidth) - column * tileWidth,
+                          std::min(height, (row + 1) * tileHeight) - row * tileHeight};
+      FrameRectToPixels(frame, shown.colours, shown.cursorPhase, shown.blinkPhase, part.x, part.y, part.x + part.w,
+                        part.y + part.h, shown.pixels.data() + static_cast<size_t>(part.y) * width + part.x,
+                        static_cast<size_t>(width));
+      changed.push_back(part);
+      column = end;
+    }
+  if (whole) changed.assign(1, SDL_Rect{0, 0, width, height});
+  return true;
+}
+
+void ShownPictureToRgb(const ShownPicture& shown, std::vector<uint8_t>& rgb) {
+  rgb.resize(static_cast<size_t>(shown.width) * shown.height * 3);
+  FrameToRgb(shown.frame, rgb.data(), shown.cursorPhase, shown.blinkPhase);
+}
