@@ -2,8 +2,10 @@
 // own, on each way to the screen (PC_RENDER=gl and surface), and prints: the time from the
 // program's start to the first frame shown on the display, the share of one core the process
 // uses (user and system time over wall time) and its resident memory, while the picture
-// stands still (the title) and while the play loop runs; beside them the same for the bare SDL
-// yardstick (sdl_yardstick.cpp) on the same path, and the ratios.
+// stands still (the title, faded in) and while the play loop runs; beside them the same for
+// the bare SDL yardstick (sdl_yardstick.cpp) on the same path, presenting nothing (still) and
+// as many pictures a second, whole and in parts of the same size, as the program's run
+// presented (its PC_VERBOSE count), and the ratios.
 // Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -154,8 +156,9 @@ pid_t Start(const std::string& displayName, const std::string& folder, const std
     setenv("PC_HOST", "sdl", 1);
     setenv("PC_SCRIPT", "bench.script", 1);
     setenv("PC_RENDER", render.c_str(), 1);
+    setenv("PC_VERBOSE", "1", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int log = open("bench.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int log = open("bench.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, 1);
     dup2(log, 2);
     std::vector<char*> argv;
@@ -176,9 +179,34 @@ int Stop(pid_t child) {
 
 struct PathFigures {
   double firstFrame = -1;  // ms
-  Span still, play, yardstick;
+  Span still, play, bareStill, barePlay;
   int status = 0;
 };
+
+// What the program presented, from its last line "sdl: F frames, W presented whole and P in
+// parts of A % of the picture each".
+struct Presented {
+  double whole = 0, parts = 0, share = 0;
+};
+Presented ReadPresented(const std::string& log) {
+  std::ifstream file(log);
+  std::string line;
+  Presented presented;
+  while (std::getline(file, line)) {
+    unsigned long long frames = 0, whole = 0, parts = 0;
+    double share = 0;
+    if (std::sscanf(line.c_str(), "sdl: %llu frames, %llu presented whole and %llu in parts of %lf", &frames, &whole,
+                    &parts, &share) == 4)
+      presented = Presented{static_cast<double>(whole), static_cast<double>(parts), share};
+  }
+  return presented;
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
 
 PathFigures MeasurePath(const std::string& displayName, const std::string& folder, const std::string& program,
                         bool game, const std::string& render, double measured) {
@@ -205,19 +233,30 @@ PathFigures MeasurePath(const std::string& displayName, const std::string& folde
     Sleep(0.002);
   }
   if (display != nullptr) XCloseDisplay(display);
-  if (game) {
-    const double stillFrom = 1.0 - SecondsSince(start);
+  if (game) {  // the title has faded in by 1.3 s; Enter comes at 3 s
+    const double stillFrom = 1.3 - SecondsSince(start);
     if (stillFrom > 0) Sleep(stillFrom);
-    figures.still = MeasureSpan(child, 1.8);
+    figures.still = MeasureSpan(child, 1.5);
   }
   const double wait = loopStarts + 1.0 - SecondsSince(start);
   if (wait > 0) Sleep(wait);
   figures.play = MeasureSpan(child, measured);
+  const double ran = SecondsSince(start);
   figures.status = Stop(child);
-  const pid_t yardstick = Start(displayName, folder, {SDL_BENCH_YARDSTICK, render, "60"}, render);
+  const Presented presented = ReadPresented(folder + "/bench.log");
+  const pid_t still = Start(displayName, folder, {SDL_BENCH_YARDSTICK, render, "60", "0", "0"}, render);
   Sleep(1.0);
-  figures.yardstick = MeasureSpan(yardstick, measured);
-  Stop(yardstick);
+  figures.bareStill = MeasureSpan(still, game ? 1.5 : measured);
+  Stop(still);
+  const pid_t play = Start(displayName, folder,
+                           {SDL_BENCH_YARDSTICK, render, "60", Number(presented.whole / ran),
+                            Number(presented.parts / ran), Number(presented.share)},
+                           render);
+  Sleep(1.0);
+  figures.barePlay = MeasureSpan(play, measured);
+  Stop(play);
+  std::printf("%-8s %.1f pictures a second whole, %.1f in parts of %.2f %% of the picture\n", render.c_str(),
+              presented.whole / ran, presented.parts / ran, presented.share);
   return figures;
 }
 
@@ -249,17 +288,19 @@ int main(int argc, char** argv) {
   if (game) std::system(("cp -R '" SDL_BENCH_GAME_DIR "'/. " + folder).c_str());
 
   std::printf("program: %s, in a window on Xvfb\n", program.c_str());
-  std::printf("%-8s %11s %9s %9s %9s %9s %9s %9s %9s\n", "path", "first ms", "still %", "play %", "play KiB",
-              "bare %", "bare KiB", "play/bare", "KiB/bare");
   bool clean = true;
+  std::vector<std::pair<const char*, PathFigures>> all;
   for (const char* render : {"gl", "surface"}) {
-    const PathFigures f = MeasurePath(displayName, folder, program, game, render, measured);
-    std::printf("%-8s %11.0f %9.1f %9.1f %9ld %9.1f %9ld %9.2f %9.2f\n", render, f.firstFrame, f.still.share,
-                f.play.share, f.play.resident, f.yardstick.share, f.yardstick.resident,
-                Ratio(f.play.share, f.yardstick.share),
-                Ratio(static_cast<double>(f.play.resident), static_cast<double>(f.yardstick.resident)));
-    clean = clean && WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0;
+    all.emplace_back(render, MeasurePath(displayName, folder, program, game, render, measured));
+    clean = clean && WIFEXITED(all.back().second.status) && WEXITSTATUS(all.back().second.status) == 0;
   }
+  std::printf("%-8s %8s %8s %8s %9s %8s %8s %9s %10s %10s %9s\n", "path", "first ms", "still %", "play %",
+              "play KiB", "bare st%", "bare %", "bare KiB", "still/bare", "play/bare", "KiB/bare");
+  for (const auto& [render, f] : all)
+    std::printf("%-8s %8.0f %8.1f %8.1f %9ld %8.1f %8.1f %9ld %10.2f %10.2f %9.2f\n", render, f.firstFrame,
+                f.still.share, f.play.share, f.play.resident, f.bareStill.share, f.barePlay.share,
+                f.barePlay.resident, Ratio(f.still.share, f.bareStill.share), Ratio(f.play.share, f.barePlay.share),
+                Ratio(static_cast<double>(f.play.resident), static_cast<double>(f.barePlay.resident)));
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   if (clean) std::system(("rm -rf " + folder).c_str());

@@ -1,53 +1,92 @@
-// The yardstick for the window's cost: a bare SDL program that shows 70 pictures a second of
-// 320 x 200 in a 960 x 720 window, a small block moving on a still picture (as a play loop
-// changes a few tiles a frame), the way the SDL host does on each path:
-//   gl       a streaming texture updated whole and drawn scaled by the accelerated renderer;
-//   surface  the window surface without OpenGL, the block's old and new places redrawn and
-//            updated as rectangles.
-// Usage: sdl_yardstick gl|surface seconds
+// The yardstick for the window's cost: a bare SDL program that shows a 320 x 200 picture in a
+// 960 x 720 window, waking at each of the VGA's 70 frames a second and presenting as many
+// pictures, whole and in parts, as the game's run did (sdl_host_bench passes the rates), the
+// way the SDL host does on each path:
+//   gl       a streaming texture, updated whole or in the changed part, drawn scaled by the
+//            accelerated renderer;
+//   surface  the window surface without OpenGL: filled whole and updated whole, or a moving
+//            block's old and new places filled and updated as rectangles.
+// Between frames it waits in SDL_WaitEventTimeout, as the host does.
+// Usage: sdl_yardstick gl|surface seconds [whole a second] [parts a second] [% of the picture a part]
 #include <SDL.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+namespace {
+constexpr int Width = 320, Height = 200, Scale = 3, ScaledHeight = 720;
+constexpr double FrameRate = 70.086;
+constexpr Uint32 Background = 0x202030u, Foreground = 0xE0C040u;
+}  // namespace
+
 int main(int argc, char** argv) {
   const bool surfacePath = argc > 1 && std::strcmp(argv[1], "surface") == 0;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 10;
+  const double wholeRate = argc > 3 ? std::atof(argv[3]) : 0;
+  const double partRate = argc > 4 ? std::atof(argv[4]) : 35;
+  const double partShare = argc > 5 ? std::atof(argv[5]) : 0.5;
+  // A part of that share of the picture, as two places of a square block (old and new).
+  const int block = std::max(1, static_cast<int>(std::sqrt(partShare / 100 / 2 * Width * Height)));
   if (surfacePath) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_Window* window = SDL_CreateWindow("yardstick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, 0);
+  SDL_Window* window = SDL_CreateWindow("yardstick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width * Scale,
+                                        ScaledHeight, 0);
   if (window == nullptr) return 1;
-  constexpr int Width = 320, Height = 200, Block = 10;
-  std::vector<uint32_t> picture(Width * Height);
-  for (int i = 0; i < Width * Height; ++i) picture[i] = (i % 7 == 0) ? 0x404060u : 0x202030u;
+  std::vector<Uint32> picture(Width * Height, Background);
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   if (!surfacePath) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) return 1;
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, Width, Height);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Width, Height);
+    SDL_UpdateTexture(texture, nullptr, picture.data(), Width * 4);
   }
   const Uint64 start = SDL_GetPerformanceCounter(), rate = SDL_GetPerformanceFrequency();
-  const Uint64 frameTicks = rate * 1000 / 70086;
-  bool first = true;
-  int x = 0, oldX = 0;
-  for (Uint64 frame = 0;; ++frame) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
-      if (event.type == SDL_QUIT) return 0;
-    const Uint64 due = start + frame * frameTicks;
-    const Uint64 now = SDL_GetPerformanceCounter();
-    if (static_cast<double>(now - start) / rate > seconds) break;
-    if (due > now) SDL_Delay(static_cast<Uint32>((due - now) * 1000 / rate));
-    oldX = x;
-    x = static_cast<int>(frame % (Width - Block));
+  double wholeDue = 0, partDue = 0;
+  int x = 0;
+  for (Uint64 frame = 1;; ++frame) {
+    // Wait for the next retrace, taking events meanwhile.
+    const Uint64 due = start + static_cast<Uint64>(static_cast<double>(frame) * rate / FrameRate);
+    for (;;) {
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (now >= due) break;
+      const int left = static_cast<int>((due - now) * 1000 / rate);
+      SDL_Event event;
+      if (left < 1) {  // the last millisecond slept, not spun
+        const Uint64 ns = (due - now) * 1000000000ull / rate;
+        const timespec rest{0, static_cast<long>(ns)};
+        nanosleep(&rest, nullptr);
+      } else if (SDL_WaitEventTimeout(&event, left) != 0 && event.type == SDL_QUIT) {
+        SDL_Quit();
+        return 0;
+      }
+    }
+    if (static_cast<double>(SDL_GetPerformanceCounter() - start) / rate > seconds) break;
+    wholeDue += wholeRate / FrameRate;
+    partDue += partRate / FrameRate;
+    const bool whole = wholeDue >= 1;
+    const bool part = !whole && partDue >= 1;
+    if (whole) wholeDue -= 1;
+    if (part) partDue -= 1;
+    if (!whole && !part) continue;
+    const int oldX = x;
+    x = (x + block) % (Width - block);
+    const SDL_Rect oldBlock{oldX, 90, block, block}, newBlock{x, 90, block, block};
     if (!surfacePath) {
-      for (int y = 90; y < 90 + Block; ++y)
-        for (int i = 0; i < Block + 1; ++i) picture[y * Width + oldX + i] = 0x202030u;
-      for (int y = 90; y < 90 + Block; ++y)
-        for (int i = 0; i < Block; ++i) picture[y * Width + x + i] = 0xE0C040u;
-      SDL_UpdateTexture(texture, nullptr, picture.data(), Width * 4);
+      for (int y = 90; y < 90 + block; ++y)
+        for (int i = 0; i < block; ++i) picture[y * Width + oldX + i] = Background;
+      for (int y = 90; y < 90 + block; ++y)
+        for (int i = 0; i < block; ++i) picture[y * Width + x + i] = Foreground;
+      if (whole) {
+        SDL_UpdateTexture(texture, nullptr, picture.data(), Width * 4);
+      } else {
+        const SDL_Rect both{std::min(oldX, x), 90, std::abs(x - oldX) + block, block};
+        SDL_UpdateTexture(texture, &both, picture.data() + 90 * Width + both.x, Width * 4);
+      }
       SDL_RenderClear(renderer);
       SDL_RenderCopy(renderer, texture, nullptr, nullptr);
       SDL_RenderPresent(renderer);
@@ -55,17 +94,16 @@ int main(int argc, char** argv) {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) return 1;
-    if (first) {
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0x20, 0x20, 0x30));
-      SDL_UpdateWindowSurface(window);
-      first = false;
-    }
-    SDL_Rect old{oldX * 3, 90 * 18 / 5, Block * 3, Block * 18 / 5};
-    SDL_Rect block{x * 3, 90 * 18 / 5, Block * 3, Block * 18 / 5};
-    SDL_FillRect(surface, &old, SDL_MapRGB(surface->format, 0x20, 0x20, 0x30));
-    SDL_FillRect(surface, &block, SDL_MapRGB(surface->format, 0xE0, 0xC0, 0x40));
-    SDL_Rect both[2] = {old, block};
-    SDL_UpdateWindowSurfaceRects(window, both, 2);
+    auto scaled = [](const SDL_Rect& r) {
+      return SDL_Rect{r.x * Scale, r.y * ScaledHeight / Height, r.w * Scale, r.h * ScaledHeight / Height};
+    };
+    const Uint32 background = SDL_MapRGB(surface->format, 0x20, 0x20, 0x30);
+    SDL_Rect places[2] = {scaled(oldBlock), scaled(newBlock)};
+    if (whole) SDL_FillRect(surface, nullptr, background);
+    else SDL_FillRect(surface, &places[0], background);
+    SDL_FillRect(surface, &places[1], SDL_MapRGB(surface->format, 0xE0, 0xC0, 0x40));
+    if (whole) SDL_UpdateWindowSurface(window);
+    else SDL_UpdateWindowSurfaceRects(window, places, 2);
   }
   SDL_Quit();
   return 0;

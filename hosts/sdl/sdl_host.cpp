@@ -25,7 +25,9 @@ constexpr VirtualTime SettleTime = 40 * Milliseconds;
 // frames; Poll looks only while the PC runs behind the wall clock and so never waits.
 constexpr uint64_t PollInterval = 1000000;
 constexpr uint64_t WallMillisecond = 1000000;
-constexpr int WaitSlice = 10;               // ms of one wait for input
+// The pace waiter looks at SDL's event sources other than the display at least this often.
+constexpr uint64_t LookInterval = 100 * WallMillisecond;
+constexpr int WaitSlice = 10;  // ms of one wait for input while the PC's clock stands still
 constexpr int DefaultRefreshRate = 60;
 // More changed rectangles than this waiting for one picture update the whole of it.
 constexpr size_t MostPendingParts = 256;
@@ -33,6 +35,9 @@ constexpr size_t MostPendingParts = 256;
 struct SdlHostState {
   std::string title;
   SDL_Window* window = nullptr;
+  int displayDescriptor = -1;  // the window's connection to the display, -1 for none
+  bool lookDue = true;         // events may wait in SDL or the display's queue
+  uint64_t lastLook = 0;       // wall time the pace waiter last looked at the events
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   bool surfacePath = false;  // drawing to the window surface, without OpenGL
@@ -48,12 +53,12 @@ struct SdlHostState {
   bool presented = false;
   uint64_t lastPresent = 0, presentInterval = 0;
   // For PC_VERBOSE: frames taken, pictures presented, and the picture's pixels redrawn.
-  uint64_t framesTaken = 0, presents = 0;
-  double partsShown = 0;
+  uint64_t framesTaken = 0, presents = 0, wholePresents = 0;
+  double partsShown = 0;  // the pictures' worth of pixels presented in parts
   bool showing = false;
   VirtualTime showingSince = 0;
   uint64_t lastPoll = 0;
-  VirtualTime waitedFrom = 0, waitedUntil = 0;  // the last wait for input
+  VirtualTime waitedFrom = NeverTime;  // when the PC last asked for input
   bool breakRequested = false;
   // The PC key each pressed host key sent, so its release matches; host keys (F11, F12,
   // Alt+Enter) whose release is not passed on either.
@@ -119,12 +124,14 @@ void UpdateTexture() {
 }
 
 void CountPresent() {
-  const ShownPicture& shown = Sdl.shown;
-  double area = 0;
-  if (Sdl.pendingWhole) area = 1;
-  for (const SDL_Rect& part : Sdl.pending) area += static_cast<double>(part.w) * part.h / (shown.width * shown.height);
-  Sdl.partsShown += std::min(area, 1.0);
   ++Sdl.presents;
+  if (Sdl.pendingWhole) {
+    ++Sdl.wholePresents;
+    return;
+  }
+  const ShownPicture& shown = Sdl.shown;
+  for (const SDL_Rect& part : Sdl.pending)
+    Sdl.partsShown += static_cast<double>(part.w) * part.h / (shown.width * shown.height);
 }
 
 void Present() {
@@ -147,6 +154,7 @@ void Present() {
   }
   Sdl.pending.clear();
   Sdl.pendingWhole = false;
+  Sdl.lookDue = true;
   Sdl.lastPresent = WallNanoseconds();
   Sdl.presented = true;
 }
@@ -220,6 +228,7 @@ void OpenWindow(const Frame& frame) {
     return;
   }
   SDL_SetWindowMinimumSize(Sdl.window, GraphicsWidth, GraphicsHeight);
+  Sdl.displayDescriptor = SdlDisplayDescriptor(Sdl.window);
   SDL_DisplayMode mode{};
   int refresh = DefaultRefreshRate;
   if (SDL_GetWindowDisplayMode(Sdl.window, &mode) == 0 && mode.refresh_rate > 0) {
@@ -409,24 +418,22 @@ uint64_t PresentDue() {
 VirtualTime SdlWaitForInput(VirtualTime now) {
   if (Sdl.window == nullptr && !Sdl.windowFailed) OpenWindow(CurrentFrame());
   PresentIfDue();
-  SDL_Event event;
-  // The machine passes the time waited in steps, from one of its events to the next: until
-  // it has passed the time already waited for, look at the events without waiting again.
-  // (Asked again at the same moment, its clock stands still: then wait.)
-  if (now < Sdl.waitedUntil && now != Sdl.waitedFrom) {
-    while (SDL_PollEvent(&event) != 0) HandleEvent(event, now);
-    return Sdl.waitedUntil;
+  // Input may come by the next retrace: the machine passes the time to it, and the pace waiter
+  // waits for the wall clock meanwhile, taking input as it comes. Asked again at the same
+  // moment, the PC's clock stands still (the Pause key holds it): then wait here.
+  if (now != Sdl.waitedFrom) {
+    Sdl.waitedFrom = now;
+    return (now / FramePeriod + 1) * FramePeriod;
   }
-  uint64_t start = WallNanoseconds();
-  bool arrived = SDL_WaitEventTimeout(&event, WaitSlice) != 0;
-  VirtualTime when = now + std::max<uint64_t>(WallNanoseconds() - start, Microseconds);
+  SDL_Event event;
+  const uint64_t start = WallNanoseconds();
+  const bool arrived = SDL_WaitEventTimeout(&event, WaitSlice) != 0;
+  const VirtualTime when = now + std::max<uint64_t>(WallNanoseconds() - start, Microseconds);
   if (arrived) {
     HandleEvent(event, when);
     while (SDL_PollEvent(&event) != 0) HandleEvent(event, when);
   }
   Sdl.lastPoll = WallNanoseconds();
-  Sdl.waitedFrom = now;
-  Sdl.waitedUntil = when;
   return when;
 }
 
@@ -436,11 +443,22 @@ void SdlWaitForWallClock(uint64_t deadline, VirtualTime now) {
   SDL_Event event;
   for (;;) {
     PresentIfDue();
-    const uint64_t wall = WallNanoseconds();
+    uint64_t wall = WallNanoseconds();
+    // The events that came, each at the virtual time it came. Waiting on the display, they are
+    // looked at when it sent something, after a present (whose reply may bring events along)
+    // and now and then for SDL's other sources (gamepads, audio devices).
+    if (Sdl.displayDescriptor < 0 || Sdl.lookDue || wall - Sdl.lastLook >= LookInterval) {
+      Sdl.lookDue = false;
+      Sdl.lastLook = wall;
+      while (SDL_PollEvent(&event) != 0) HandleEvent(event, PacedTime(WallNanoseconds(), now));
+      wall = WallNanoseconds();
+    }
     if (wall >= deadline) break;
     const uint64_t due = PresentDue();
     const uint64_t until = due > wall ? std::min(deadline, due) : deadline;
-    if (until - wall < WallMillisecond) {
+    if (Sdl.displayDescriptor >= 0) {
+      Sdl.lookDue = WaitForDisplayInput(Sdl.displayDescriptor, until);
+    } else if (until - wall < WallMillisecond) {
       SleepUntilWall(until);
     } else if (SDL_WaitEventTimeout(&event, static_cast<int>((until - wall) / WallMillisecond)) != 0) {
       HandleEvent(event, PacedTime(WallNanoseconds(), now));
@@ -458,10 +476,13 @@ void SdlStandardOutput(const char* text, size_t length) {
 
 void SdlStop(int) {
   std::fflush(stdout);
-  if (HostSettings.verbose && Sdl.presents > 0)
-    std::fprintf(stderr, "sdl: %llu pictures presented for %llu frames, %.2f %% of the picture redrawn in each\n",
-                 static_cast<unsigned long long>(Sdl.presents), static_cast<unsigned long long>(Sdl.framesTaken),
-                 100 * Sdl.partsShown / static_cast<double>(Sdl.presents));
+  if (HostSettings.verbose && Sdl.presents > 0) {
+    const uint64_t partial = Sdl.presents - Sdl.wholePresents;
+    std::fprintf(stderr, "sdl: %llu frames, %llu presented whole and %llu in parts of %.2f %% of the picture each\n",
+                 static_cast<unsigned long long>(Sdl.framesTaken), static_cast<unsigned long long>(Sdl.wholePresents),
+                 static_cast<unsigned long long>(partial),
+                 partial > 0 ? 100 * Sdl.partsShown / static_cast<double>(partial) : 0.0);
+  }
   CloseSdlAudio();
   CloseSdlGamepads();
   if (Sdl.texture != nullptr) SDL_DestroyTexture(Sdl.texture);

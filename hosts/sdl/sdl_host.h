@@ -70,6 +70,13 @@ bool OpenGlIsSoftware(std::string& renderer);
 // is shown on time meanwhile.
 void SdlWaitForWallClock(uint64_t deadline, VirtualTime now);
 
+// The file descriptor of the window's connection to its display (X11), or -1 where there is
+// none to wait on (sdl_display_wait.cpp).
+int SdlDisplayDescriptor(SDL_Window* window);
+// Waits until the display has input for the descriptor (true) or the wall clock (CLOCK_MONOTONIC)
+// reaches `until` (false).
+bool WaitForDisplayInput(int descriptor, uint64_t until);
+
 // The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
 std::string FreeScreenshotName(const std::string& stem);
 

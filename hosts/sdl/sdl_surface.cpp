@@ -58,6 +58,16 @@ void DrawPart(SDL_Surface* surface, const SDL_Rect& place, const ShownPicture& s
     lastRow = row;
   }
 }
+// Black around the placed picture (the bars of a window of another shape).
+void FillAround(SDL_Surface* surface, const SDL_Rect& place) {
+  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+  const SDL_Rect bars[] = {{0, 0, surface->w, place.y},
+                           {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
+                           {0, place.y, place.x, place.h},
+                           {place.x + place.w, place.y, surface->w - place.x - place.w, place.h}};
+  for (const SDL_Rect& bar : bars)
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+}
 }  // namespace
 
 void DrawToSurface(SDL_Surface* surface, const ShownPicture& shown, const std::vector<SDL_Rect>& changed, bool whole,
@@ -73,7 +83,7 @@ void DrawToSurface(SDL_Surface* surface, const ShownPicture& shown, const std::v
     Surface.pictureWidth = shown.width;
   }
   if (whole) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    FillAround(surface, place);
     SDL_Rect at;
     DrawPart(surface, place, shown, SDL_Rect{0, 0, shown.width, shown.height}, at);
     drawn.push_back(SDL_Rect{0, 0, surface->w, surface->h});
