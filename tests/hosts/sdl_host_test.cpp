@@ -1,11 +1,21 @@
-// The SDL host's own parts: key translation, where the picture goes, screenshot names.
+// The SDL host's own parts: key translation, where the picture goes, what reaches the window
+// surface from a frame and what a frame that changed nothing costs, the pace waiter's input,
+// screenshot names.
 #ifdef HAVE_SDL_HOST
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "hosts/common/pace.h"
+#include "hosts/common/render.h"
+#include "hosts/hosts.h"
 #include "hosts/sdl/sdl_host.h"
+#include "machine/bios/fonts.h"
 #include "machine/hardware/keyboard.h"
 #include "tests/support/test_support.h"
 
@@ -96,6 +106,276 @@ TEST(SdlHostScreenshot, TakesTheFirstFreeNumber) {
   WriteFileBytes("Game-002.png", "x");
   EXPECT_EQ(FreeScreenshotName("Game"), "Game-004.png");
   ASSERT_EQ(chdir(previous), 0);
+}
+
+
+// ---- The picture shown: a frame compared tile by tile, and what reaches the surface ----------
+
+std::unique_ptr<Frame> GraphicsFrame() {
+  auto frame = std::make_unique<Frame>();
+  frame->mode = FrameMode::Graphics;
+  for (int i = 0; i < 256; ++i) {
+    frame->palette[i][0] = static_cast<uint8_t>(i);
+    frame->palette[i][1] = static_cast<uint8_t>(255 - i);
+    frame->palette[i][2] = static_cast<uint8_t>(i * 7);
+  }
+  for (int i = 0; i < GraphicsWidth * GraphicsHeight; ++i) frame->pixels[i] = static_cast<uint8_t>(i * 13 + i / 320);
+  return frame;
+}
+
+std::unique_ptr<Frame> TextFrame() {
+  auto frame = std::make_unique<Frame>();
+  frame->mode = FrameMode::Text;
+  frame->font = VgaFont8x16;
+  for (int i = 0; i < 16; ++i) {
+    frame->palette[i][0] = static_cast<uint8_t>(i * 16);
+    frame->palette[i][1] = static_cast<uint8_t>(i * 8);
+    frame->palette[i][2] = static_cast<uint8_t>(255 - i * 16);
+  }
+  for (int i = 0; i < TextColumns * TextRows; ++i) {
+    frame->cells[i].character = static_cast<uint8_t>(i * 7);  // line-drawing glyphs among them
+    frame->cells[i].attribute = static_cast<uint8_t>((i * 5) & 0x7F);
+  }
+  frame->cells[3 * TextColumns + 10].attribute = 0x8E;  // blinking
+  frame->cursor = TextCursor{4, 2, true, 13, 14};
+  return frame;
+}
+
+// The frame as the captures scan it out, in the picture's pixel format (XRGB8888).
+std::vector<uint32_t> ScannedOut(const Frame& frame, bool cursorPhase, bool blinkPhase) {
+  int width = 0, height = 0;
+  FrameSize(frame, width, height);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  FrameToRgb(frame, rgb.data(), cursorPhase, blinkPhase);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+  return pixels;
+}
+
+bool Phase(uint64_t number, uint64_t period) { return number % period < period / 2; }
+
+TEST(SdlHostPicture, APartScannedOutIsThatPartOfTheWholeScanOut) {
+  const auto graphics = GraphicsFrame();
+  const auto text = TextFrame();
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = (uint32_t{graphics->palette[i][0]} << 16) | (uint32_t{graphics->palette[i][1]} << 8) | graphics->palette[i][2];
+  uint32_t textColours[256] = {};
+  for (int i = 0; i < 16; ++i) textColours[i] = (uint32_t{text->palette[i][0]} << 16) | (uint32_t{text->palette[i][1]} << 8) | text->palette[i][2];
+  struct Case {
+    const char* what;
+    const Frame* frame;
+    const uint32_t* colours;
+    bool cursor, blink;
+    SDL_Rect part;
+  };
+  const Case cases[] = {
+      {"mode 13h, a tile", graphics.get(), colours, false, false, {16, 32, 16, 16}},
+      {"mode 13h, the last row of tiles", graphics.get(), colours, false, false, {304, 192, 16, 8}},
+      {"mode 13h, the whole picture", graphics.get(), colours, false, false, {0, 0, 320, 200}},
+      {"text, the cursor's cell, cursor on", text.get(), textColours, true, false, {36, 32, 9, 16}},
+      {"text, the cursor's cell, cursor off", text.get(), textColours, false, true, {36, 32, 9, 16}},
+      {"text, a blinking cell shown", text.get(), textColours, false, true, {90, 48, 9, 16}},
+      {"text, a blinking cell hidden", text.get(), textColours, true, false, {90, 48, 9, 16}},
+      {"text, across cells", text.get(), textColours, true, true, {5, 7, 40, 30}},
+      {"text, the whole screen", text.get(), textColours, true, false, {0, 0, 720, 400}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> whole = ScannedOut(*c.frame, c.cursor, c.blink);
+    int width = 0, height = 0;
+    FrameSize(*c.frame, width, height);
+    std::vector<uint32_t> part(static_cast<size_t>(c.part.w) * c.part.h);
+    FrameRectToPixels(*c.frame, c.colours, c.cursor, c.blink, c.part.x, c.part.y, c.part.x + c.part.w,
+                      c.part.y + c.part.h, part.data(), static_cast<size_t>(c.part.w));
+    int wrong = 0;
+    for (int y = 0; y < c.part.h; ++y)
+      for (int x = 0; x < c.part.w; ++x)
+        wrong += part[y * c.part.w + x] != whole[(c.part.y + y) * width + c.part.x + x];
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
+}
+
+struct ChangeCase {
+  const char* what;
+  void (*change)(Frame& frame);
+  bool changed, whole;
+  std::vector<SDL_Rect> parts;
+};
+
+std::string Listed(const std::vector<SDL_Rect>& parts) {
+  std::string text;
+  for (const SDL_Rect& r : parts)
+    text += "{" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
+            std::to_string(r.h) + "} ";
+  return text;
+}
+
+// Each case takes the first frame, then the changed one: what changed, and the picture kept is
+// exactly the scan-out of the changed frame.
+void CheckChanges(std::unique_ptr<Frame> (*make)(), const std::vector<ChangeCase>& cases) {
+  for (const ChangeCase& c : cases) {
+    ShownPicture shown;
+    ASSERT_TRUE(SetShownFormat(shown, SDL_PIXELFORMAT_RGB888));
+    auto frame = make();
+    std::vector<SDL_Rect> parts;
+    bool whole = false;
+    ASSERT_TRUE(TakeFrameChanges(*frame, shown, parts, whole)) << c.what;
+    EXPECT_TRUE(whole) << c.what << ": the first frame is drawn whole";
+    c.change(*frame);
+    EXPECT_EQ(TakeFrameChanges(*frame, shown, parts, whole), c.changed) << c.what;
+    EXPECT_EQ(whole, c.whole) << c.what;
+    EXPECT_EQ(Listed(parts), Listed(c.parts)) << c.what;
+    const bool text = frame->mode == FrameMode::Text;
+    EXPECT_EQ(shown.pixels, ScannedOut(*frame, text && Phase(frame->number, 16), text && Phase(frame->number, 32)))
+        << c.what;
+    SDL_FreeFormat(shown.format);
+  }
+}
+
+TEST(SdlHostPicture, AGraphicsFrameRedrawsOnlyTheTilesThatChanged) {
+  CheckChanges(GraphicsFrame, {
+      {"the same picture again: nothing to present", [](Frame& f) { f.number += 1; }, false, false, {}},
+      {"one pixel", [](Frame& f) { f.pixels[20 * 320 + 40] ^= 1; }, true, false, {{32, 16, 16, 16}}},
+      {"two tiles side by side: one run",
+       [](Frame& f) {
+         f.pixels[5 * 320 + 15] ^= 1;
+         f.pixels[5 * 320 + 16] ^= 1;
+       },
+       true, false, {{0, 0, 32, 16}}},
+      {"tiles apart, and in the short last row",
+       [](Frame& f) {
+         f.pixels[0] ^= 1;
+         f.pixels[100] ^= 1;
+         f.pixels[199 * 320 + 319] ^= 1;
+       },
+       true, false, {{0, 0, 16, 16}, {96, 0, 16, 16}, {304, 192, 16, 8}}},
+      {"a palette change redraws all", [](Frame& f) { f.palette[200][1] ^= 4; }, true, true, {{0, 0, 320, 200}}},
+      {"a mode change redraws all",
+       [](Frame& f) {
+         f.mode = FrameMode::Text;
+         f.font = VgaFont8x16;
+       },
+       true, true, {{0, 0, 720, 400}}},
+  });
+}
+
+TEST(SdlHostPicture, ATextFrameRedrawsOnlyTheCellsThatChanged) {
+  CheckChanges(TextFrame, {
+      {"the same screen, cursor and blink in the same phase", [](Frame& f) { f.number = 3; }, false, false, {}},
+      {"a character", [](Frame& f) { f.cells[TextColumns + 2].character ^= 1; }, true, false, {{18, 16, 9, 16}}},
+      {"an attribute", [](Frame& f) { f.cells[79].attribute ^= 0x10; }, true, false, {{711, 0, 9, 16}}},
+      {"the cursor blinks off", [](Frame& f) { f.number = 8; }, true, false, {{36, 32, 9, 16}}},
+      {"blinking characters turn, the cursor in the same phase: the blinking cell only",
+       [](Frame& f) { f.number = 16; }, true, false, {{90, 48, 9, 16}}},
+      {"both turn: the cursor's cell and the blinking cell",
+       [](Frame& f) { f.number = 24; }, true, false, {{36, 32, 9, 16}, {90, 48, 9, 16}}},
+      {"the cursor moves: its old and new cells",
+       [](Frame& f) { f.cursor.column = 5; }, true, false, {{36, 32, 18, 16}}},
+      {"the cursor changes shape", [](Frame& f) { f.cursor.top = 0; }, true, false, {{36, 32, 9, 16}}},
+      {"the cursor switched off", [](Frame& f) { f.cursor.enabled = false; }, true, false, {{36, 32, 9, 16}}},
+      {"a colour of the 16 redraws all", [](Frame& f) { f.palette[3][0] ^= 8; }, true, true, {{0, 0, 720, 400}}},
+      {"a colour beyond the 16 changes nothing", [](Frame& f) { f.palette[40][0] ^= 8; }, false, false, {}},
+      {"another font redraws all", [](Frame& f) { f.font = VgaFont8x16 + 16; }, true, true, {{0, 0, 720, 400}}},
+  });
+}
+
+// The surface after a run of frames, each drawn in its changed parts only, is the whole of
+// the last frame scaled nearest-neighbour into its place, black around it.
+TEST(SdlHostPicture, TheSurfaceShowsTheLastFrameExactlyAfterPartialUpdates) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool squarePixels, integerScale;
+    std::unique_ptr<Frame> (*make)();
+  };
+  const Case cases[] = {
+      {"4:3, three times", 960, 720, false, false, GraphicsFrame},
+      {"bars left and right", 1100, 720, false, false, GraphicsFrame},
+      {"integer scale with bars around", 1000, 800, false, true, GraphicsFrame},
+      {"square pixels, a size between multiples", 700, 500, true, false, GraphicsFrame},
+      {"text mode in a 4:3 window", 960, 720, false, false, TextFrame},
+  };
+  for (const Case& c : cases) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(surface, nullptr);
+    ShownPicture shown;
+    ASSERT_TRUE(SetShownFormat(shown, surface->format->format));
+    auto frame = c.make();
+    std::vector<SDL_Rect> parts, drawn;
+    bool whole = false;
+    for (int step = 0; step < 40; ++step) {
+      if (TakeFrameChanges(*frame, shown, parts, whole))
+        DrawToSurface(surface, shown, parts, whole, c.squarePixels, c.integerScale, drawn);
+      EXPECT_EQ(drawn.size() == 1 && drawn[0].w == c.width, step == 0) << c.what << " step " << step;
+      frame->number += 3;
+      if (frame->mode == FrameMode::Graphics) {
+        for (int y = 0; y < 9; ++y) frame->pixels[(step * 5 + y) * 320 + step * 7] = static_cast<uint8_t>(step);
+      } else {
+        frame->cells[step * 41].character ^= 0x55;
+        frame->cursor.column = static_cast<uint8_t>(step);
+      }
+    }
+    const bool text = frame->mode == FrameMode::Text;
+    const std::vector<uint32_t> expected =
+        ScannedOut(shown.frame, text && Phase(shown.frame.number, 16), text && Phase(shown.frame.number, 32));
+    const SDL_Rect place = SdlPictureRect(c.width, c.height, shown.width, shown.height, c.squarePixels, c.integerScale);
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t got = static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x] & 0xFFFFFF;
+        const bool inside = x >= place.x && x < place.x + place.w && y >= place.y && y < place.y + place.h;
+        const uint32_t want =
+            inside ? expected[static_cast<size_t>((y - place.y) * shown.height / place.h) * shown.width +
+                              (x - place.x) * shown.width / place.w]
+                   : 0;
+        wrong += got != want;
+      }
+    EXPECT_EQ(wrong, 0) << c.what;
+    SDL_FreeFormat(shown.format);
+    SDL_FreeSurface(surface);
+  }
+}
+
+// ---- The pace waiter ---------------------------------------------------------------------
+
+std::vector<std::pair<VirtualTime, uint16_t>> QueuedKeys;
+void RecordKey(VirtualTime when, uint16_t key, bool down) {
+  if (down) QueuedKeys.emplace_back(when, key);
+}
+
+// Waits until the deadline, and a key pressed meanwhile is queued at the virtual time it came.
+TEST(SdlHostPace, TheWaiterQueuesAKeyAtTheTimeItCame) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  StartTestMachine();
+  HostInterface host;
+  ASSERT_TRUE(OpenSdlHost(host, "test"));
+  StartPacing(MachineTime());
+  QueuedKeys.clear();
+  KeyEventListener = RecordKey;
+  const VirtualTime now = MachineTime();
+  const uint64_t start = WallNanoseconds(), deadline = start + 60 * 1000000ull;
+  uint64_t pressedAfter = 0;
+  std::thread presser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pressedAfter = WallNanoseconds();
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = SDL_SCANCODE_A;
+    event.key.keysym.sym = SDLK_a;
+    SDL_PushEvent(&event);
+  });
+  SdlWaitForWallClock(deadline, now);
+  const uint64_t returned = WallNanoseconds();
+  presser.join();
+  KeyEventListener = nullptr;
+  EXPECT_GE(returned, deadline) << "the waiter returns at the deadline, not before";
+  ASSERT_EQ(QueuedKeys.size(), 1u);
+  EXPECT_EQ(QueuedKeys[0].second, 0x1E);
+  EXPECT_GE(QueuedKeys[0].first, PacedTime(pressedAfter, now)) << "not before it was pressed";
+  EXPECT_LE(QueuedKeys[0].first, PacedTime(deadline, now)) << "before the frame the waiter waits for";
+  EXPECT_GT(QueuedKeys[0].first, now);
+  host.Stop(0);
 }
 
 }  // namespace
