@@ -230,6 +230,7 @@ void Run(int argc, char** argv) {
   const bool headless = std::string(host.name) == "headless";
   BaseHost = host;
   Paced = host.realtime || HostSettings.realtime;
+  if (Paced) host.pollInterval = Milliseconds;  // the pace is kept at each poll
   host.WaitForInput = ScriptedWaitForInput;
   host.Poll = PolledHost;
   host.Stop = StopHost;
