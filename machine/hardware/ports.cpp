@@ -59,19 +59,22 @@ void NoteWentOn(uint8_t value) {
   Streak.wentOnCount[Streak.kinds++] = 1;
 }
 
-// Whether the loop has gone on twice after `value`.
-bool GoesOnAfter(uint8_t value) {
+// The answers the loop has gone on after twice.
+AnswerSet AnswersGoneOnAfter() {
+  AnswerSet answers;
   for (int i = 0; i < Streak.kinds; ++i)
-    if (Streak.wentOnAfter[i] == value) return Streak.wentOnCount[i] >= StreakBeforeSkip;
-  return false;
+    if (Streak.wentOnCount[i] >= StreakBeforeSkip) answers.set(Streak.wentOnAfter[i]);
+  return answers;
 }
 
 // The end of the skip: the first time the answer changes to one the loop has not gone on after
 // twice (or, where the read's place is not known, the first change at all), or the limit.
 VirtualTime SkipEnd(uint16_t port, const PolledPort& polled, VirtualTime last, VirtualTime limit) {
   VirtualTime end = polled.changeTime(port, last);
-  if (Streak.site == nullptr) return end < limit ? end : limit;
-  while (end < limit && GoesOnAfter(polled.answerAt(port, end))) end = polled.changeTime(port, end);
+  if (Streak.site == nullptr || end >= limit) return end < limit ? end : limit;
+  const AnswerSet answers = AnswersGoneOnAfter();
+  while (end < limit && answers.test(polled.answerAt(port, end)))
+    end = polled.leaveTime ? polled.leaveTime(port, end, answers) : polled.changeTime(port, end);
   return end < limit ? end : limit;
 }
 
