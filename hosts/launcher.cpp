@@ -1,6 +1,8 @@
 // The program's real entry: reads the PC's setup, picks a host, powers the PC on and runs the
 // program on it.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,15 +91,49 @@ void KeepStandardDescriptors() {
 
 bool DisplayNamed() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
+#ifdef HAVE_SDL_HOST
+// The window host is a module that lies beside the program (never one found through the
+// environment or the working folder), loaded when a window is wanted. Why it could not be
+// loaded goes into `why`.
+bool OpenWindowHost(HostInterface& host, std::string& why) {
+  char program[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length <= 0) {
+    why = "cannot find the program's folder";
+    return false;
+  }
+  std::string path(program, static_cast<size_t>(length));
+  path = path.substr(0, path.rfind('/') + 1) + WINDOW_MODULE;
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    const char* error = dlerror();
+    why = std::string("the window host could not be loaded: ") + (error ? error : path.c_str());
+    return false;
+  }
+  using OpenHost = bool (*)(HostInterface&, const char*);
+  auto open = reinterpret_cast<OpenHost>(dlsym(module, "OpenWindowModuleHost"));
+  if (open == nullptr) {
+    why = "the window host could not be loaded: " + ShownValue(path) + " is not one";
+    return false;
+  }
+  if (open(host, ProgramName)) return true;
+  why = DisplayNamed() ? "the display could not be opened"
+                       : "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
+  return false;
+}
+#endif
+
 bool OpenChosenHost(HostInterface& host) {
   const std::string& wanted = HostSettings.host;
 #ifdef HAVE_SDL_HOST
-  if (wanted == "sdl") return OpenSdlHost(host, ProgramName);
-  if (wanted.empty() && DisplayNamed() && OpenSdlHost(host, ProgramName)) return true;
-  if (wanted.empty()) {
-    NoWindowReason = DisplayNamed() ? "the display could not be opened"
-                                    : "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
+  std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
+  if (wanted == "sdl") {
+    if (OpenWindowHost(host, why)) return true;
+    if (why.find("could not be loaded") != std::string::npos) SetupError("PC_HOST: " + why);
+    return false;
   }
+  if (wanted.empty() && DisplayNamed() && OpenWindowHost(host, why)) return true;
+  if (wanted.empty()) NoWindowReason = why;
 #else
   if (wanted == "sdl") SetupError("PC_HOST: this build has no sdl host");
   if (wanted.empty()) NoWindowReason = "this build has no window host";
@@ -194,6 +230,7 @@ void Run(int argc, char** argv) {
   const bool headless = std::string(host.name) == "headless";
   BaseHost = host;
   Paced = host.realtime || HostSettings.realtime;
+  if (Paced) host.pollInterval = Milliseconds;  // the pace is kept at each poll
   host.WaitForInput = ScriptedWaitForInput;
   host.Poll = PolledHost;
   host.Stop = StopHost;

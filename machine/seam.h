@@ -7,7 +7,8 @@
 // virtual times) and a break request when the user wants out. The machine runs in the host's
 // one thread; virtual time moves only while the program calls the machine. Keeping virtual time
 // in step with the wall clock is the host's job: Poll is called about every millisecond of
-// virtual time, and a paced host sleeps there while virtual time runs ahead of the wall clock.
+// virtual time (or at the host's own interval), and a paced host sleeps there while virtual
+// time runs ahead of the wall clock.
 // Frames come at the start of every vertical retrace, one each FramePeriod.
 #pragma once
 #include <cstddef>
@@ -63,9 +64,10 @@ struct HostInterface {
   bool realtime = false;
   // Called at the start of every vertical retrace with the frame just completed.
   void (*ShowFrame)(const Frame& frame) = nullptr;
-  // Called about every millisecond of virtual time: poll input and queue it with QueueKeyEvent
+  // Called about every pollInterval of virtual time: poll input and queue it with QueueKeyEvent
   // at `now` or later; a paced host keeps virtual time in step with the wall clock here.
   void (*Poll)(VirtualTime now) = nullptr;
+  VirtualTime pollInterval = 1 * Milliseconds;
   // The program waits for a key, the BIOS buffer is empty and nothing is scheduled. Return the
   // virtual time at which input may arrive (after queueing it), or NeverTime when no input
   // will ever come (the machine then ends the program with exit status 124).

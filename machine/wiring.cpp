@@ -22,7 +22,6 @@ uint64_t MachineActivity = 0;
 void (*PowerOffHook)(int exitCode) = nullptr;
 
 namespace {
-constexpr VirtualTime PollInterval = 1 * Milliseconds;
 constexpr int FaultExitCode = 126;
 constexpr int NoInputExitCode = 124;
 constexpr uint64_t HundredthsPerDay = 8640000;
@@ -45,14 +44,14 @@ uint32_t LocalTimeHundredths() {
 void PollHost() {
   const VirtualTime now = MachineTime();
   if (now < NextPoll) return;
-  NextPoll = now + PollInterval;
+  NextPoll = now + (Host.pollInterval > 0 ? Host.pollInterval : Milliseconds);
   if (Host.Poll) Host.Poll(now);
 }
 
 void RunDueEvents() {
   VirtualTime due;
   EventHandler handler;
-  while (TakeDueEvent(MachineTime(), due, handler)) {
+  while (NextEventTime() <= MachineTime() && TakeDueEvent(MachineTime(), due, handler)) {
     handler(due);
     DeliverPendingInterrupts();
   }

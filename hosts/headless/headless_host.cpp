@@ -23,6 +23,10 @@ bool BreakAsked = false;
 bool WatchdogAsked = false;
 char WatchdogLine[96];
 
+// Without a person to answer, the host needs no look every millisecond: a signal or the
+// watchdog is taken within 10 ms of virtual time (microseconds of real time).
+constexpr VirtualTime HeadlessPollInterval = 10 * Milliseconds;
+
 // How long the exit chain has after the watchdog asked for it, before the process just ends.
 constexpr unsigned WatchdogGraceSeconds = 5;
 
@@ -83,6 +87,7 @@ bool OpenHeadlessHost(HostInterface& host) {
   host = HostInterface{};
   host.name = "headless";
   host.Poll = PollStopSignal;
+  host.pollInterval = HeadlessPollInterval;
   host.WaitForInput = NoMoreInput;
   InstallStopSignals();
   return true;

@@ -32,6 +32,7 @@ bool InInterruptHandler() { return InHandler; }
 // Runs the handlers of raised lines, highest priority (lowest line) first, while interrupts are
 // enabled and no line of equal or higher priority is in service.
 void DeliverPendingInterrupts() {
+  if (!Requested) return;  // the common case: no line raised
   while (!InHandler && InterruptsEnabled() && Requested) {
     int line = 0;
     while (!(Requested & (1 << line))) ++line;

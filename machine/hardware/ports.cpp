@@ -21,14 +21,23 @@ uint8_t RangeOfPort[0x10000];  // 1 + the index into Ranges, 0 where no device a
 // only takes it round the loop once more.
 constexpr uint32_t StreakBeforeSkip = 2;
 
-// The poll streak: reads of one port, with nothing the program could see happening in the
-// machine from the start of one to the start of the next (events and host polls are no part of
-// the program: they only stop a skip).
+// The poll streak: reads of one port from one place in the program (the address the read
+// returns to), with nothing the program could see happening in the machine from the start of
+// one to the start of the next (events and host polls are no part of the program: they only
+// stop a skip).
 struct PollStreak {
   uint16_t port = 0;
+  const void* site = nullptr;
   uint8_t value = 0;           // the answer of the last read
   uint32_t same = 0;           // reads in a row with that answer (0: no streak)
   uint64_t activityAfter = 0;  // MachineActivity after the last read
+  // The answers after which the loop went round again, and how often: a loop that went on
+  // after an answer twice goes on after it again, so the skip runs on through the spans of
+  // time with that answer. At most a few answers: a status port has four.
+  static constexpr int Kinds = 4;
+  uint8_t wentOnAfter[Kinds] = {};
+  uint32_t wentOnCount[Kinds] = {};
+  int kinds = 0;
 };
 PollStreak Streak;
 uint64_t Reads = 0, SkippedReads = 0;
@@ -38,16 +47,47 @@ const PortRange* FindRange(uint16_t port) {
   return index ? &Ranges[index - 1] : nullptr;
 }
 
-// Charges, in one step, the reads of the streak that would get the same answer again before an
-// event falls due or the host is polled: the wait goes on through each of them.
+// The loop of the streak went on after answer `value` once more.
+void NoteWentOn(uint8_t value) {
+  for (int i = 0; i < Streak.kinds; ++i)
+    if (Streak.wentOnAfter[i] == value) {
+      ++Streak.wentOnCount[i];
+      return;
+    }
+  if (Streak.kinds == PollStreak::Kinds) return;
+  Streak.wentOnAfter[Streak.kinds] = value;
+  Streak.wentOnCount[Streak.kinds++] = 1;
+}
+
+// The answers the loop has gone on after twice.
+AnswerSet AnswersGoneOnAfter() {
+  AnswerSet answers;
+  for (int i = 0; i < Streak.kinds; ++i)
+    if (Streak.wentOnCount[i] >= StreakBeforeSkip) answers.set(Streak.wentOnAfter[i]);
+  return answers;
+}
+
+// The end of the skip: the first time the answer changes to one the loop has not gone on after
+// twice (or, where the read's place is not known, the first change at all), or the limit.
+VirtualTime SkipEnd(uint16_t port, const PolledPort& polled, VirtualTime last, VirtualTime limit) {
+  VirtualTime end = polled.changeTime(port, last);
+  if (Streak.site == nullptr || end >= limit) return end < limit ? end : limit;
+  const AnswerSet answers = AnswersGoneOnAfter();
+  while (end < limit && answers.test(polled.answerAt(port, end)))
+    end = polled.leaveTime ? polled.leaveTime(port, end, answers) : polled.changeTime(port, end);
+  return end < limit ? end : limit;
+}
+
+// Charges, in one step, the reads of the streak that would get an answer the loop goes on
+// after before an event falls due or the host is polled: the wait goes on through each of them.
 void SkipPollStreak(uint16_t port, const PolledPort& polled) {
   const VirtualTime readLength = CostLength(CostItem::PortRead);
   if (readLength == 0) return;
   const VirtualTime last = MachineTime();  // the time of the last read
   VirtualTime limit = NextEventTime();
   if (NextHostPollTime() < limit) limit = NextHostPollTime();
-  VirtualTime end = polled.changeTime(port, last);
-  if (limit < end) end = limit;
+  if (limit <= last + readLength) return;
+  const VirtualTime end = SkipEnd(port, polled, last, limit);
   if (end <= last + readLength) return;
   const uint64_t skipped = (end - last - 1) / readLength;  // each lands before `end`
   SetClock(last + skipped * readLength);
@@ -55,15 +95,16 @@ void SkipPollStreak(uint16_t port, const PolledPort& polled) {
   SkippedReads += skipped;
 }
 
-bool StreakGoesOn(uint16_t port, uint64_t activityBefore) {
-  return Streak.same > 0 && Streak.port == port && Streak.activityAfter == activityBefore;
+bool StreakGoesOn(uint16_t port, const void* site, uint64_t activityBefore) {
+  return Streak.same > 0 && Streak.port == port && Streak.site == site && Streak.activityAfter == activityBefore;
 }
 
-void NoteRead(uint16_t port, uint8_t value, bool goesOn, uint64_t activityBefore) {
+void NoteRead(uint16_t port, const void* site, uint8_t value, bool goesOn, uint64_t activityBefore) {
   const bool quiet = MachineActivity == activityBefore + 1;  // only this read's own charge
   if (!quiet || !goesOn) {
     Streak = PollStreak{};
     Streak.port = port;
+    Streak.site = site;
     Streak.value = value;
     Streak.same = quiet ? 1 : 0;
   } else if (value == Streak.value) {
@@ -73,6 +114,17 @@ void NoteRead(uint16_t port, uint8_t value, bool goesOn, uint64_t activityBefore
     Streak.same = 1;
   }
   Streak.activityAfter = MachineActivity;
+}
+
+// Where the program reads the port from: the address the read returns to. A loop reads from
+// one place; two loops one after the other read from two. Unknown (null) where the platform
+// cannot tell, as in the browser's build.
+[[gnu::always_inline]] inline const void* ReadSite() {
+#if defined(__EMSCRIPTEN__)
+  return nullptr;
+#else
+  return __builtin_extract_return_addr(__builtin_return_address(0));
+#endif
 }
 }  // namespace
 
@@ -89,16 +141,18 @@ void ResetPorts() {
   Reads = SkippedReads = 0;
 }
 
-uint8_t ReadPort(uint16_t port) {
+[[gnu::noinline]] uint8_t ReadPort(uint16_t port) {
+  const void* site = ReadSite();
   const PortRange* range = FindRange(port);
   const uint64_t activityBefore = MachineActivity;
-  const bool goesOn = StreakGoesOn(port, activityBefore);
+  const bool goesOn = StreakGoesOn(port, site, activityBefore);
+  if (goesOn) NoteWentOn(Streak.value);
   if (goesOn && Settings.skipBusyWaits && range && range->polled && Streak.same >= StreakBeforeSkip)
     SkipPollStreak(port, *range->polled);
   ++Reads;
   ChargeCost(CostItem::PortRead);
   const uint8_t value = range && range->reader ? range->reader(port) : 0xFF;  // an open bus reads all ones
-  NoteRead(port, value, goesOn, activityBefore);
+  NoteRead(port, site, value, goesOn, activityBefore);
   return value;
 }
 

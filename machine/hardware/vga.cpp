@@ -67,7 +67,14 @@ VirtualTime NextInputStatusChange(uint16_t, VirtualTime t) {
   const VirtualTime edge = t < blankEnd ? blankEnd : Beam.lineStart + LineLength;
   return edge < frameEnd ? edge : frameEnd;
 }
-const PolledPort InputStatusPort{InputStatus, NextInputStatusChange};
+// Outside the retrace the answer is blanking or not, line after line: a wait that goes on after
+// both goes on to the next retrace.
+VirtualTime InputStatusLeaves(uint16_t port, VirtualTime t, const AnswerSet& answers) {
+  LocateBeam(t);
+  if (t - Beam.frameStart >= RetraceLength && answers.test(0) && answers.test(1)) return Beam.frameStart + FrameLength;
+  return NextInputStatusChange(port, t);
+}
+const PolledPort InputStatusPort{InputStatus, NextInputStatusChange, InputStatusLeaves};
 
 uint8_t ReadVgaPort(uint16_t port) {
   switch (port) {

@@ -119,13 +119,14 @@ struct WaitTrace {
   int timerInterrupts = 0;
 };
 
-void WaitForBits(uint8_t bits, WaitTrace& trace) {
+// Not inlined, so that two waits of one kind read the port from one place in the program.
+[[gnu::noinline]] void WaitForBits(uint8_t bits, WaitTrace& trace) {
   uint8_t value;
   while (((value = ReadPort(0x3DA)) & bits) == 0) {
   }
   trace.exits.push_back({MachineTime(), value});
 }
-void WaitWhileBits(uint8_t bits, WaitTrace& trace) {
+[[gnu::noinline]] void WaitWhileBits(uint8_t bits, WaitTrace& trace) {
   uint8_t value;
   while (((value = ReadPort(0x3DA)) & bits) != 0) {
   }
@@ -193,6 +194,24 @@ TEST(PollStreak, SkippedWaitsEndAtTheSameReadsWithTheSameInterrupts) {
     EXPECT_EQ(skipped.timerInterrupts, each.timerInterrupts);
     EXPECT_GT(each.timerInterrupts, 0);
   }
+}
+
+TEST(PollStreak, AWaitForTheRetraceIsSkippedAcrossBlankingEdges) {
+  // From just after one retrace to the next, bit 0 changes at every line's blanking: the loop
+  // goes on after both of its answers, so the skip runs through them and stops only where the
+  // host is polled (each millisecond) or the answer is new to the loop.
+  StartTestMachine();
+  Settings.skipBusyWaits = true;
+  PassUntil(RetraceStart(3) + RetraceLength + 1000);
+  WaitTrace trace;
+  DisableInterrupts();
+  WaitForBits(0x08, trace);
+  EnableInterrupts();
+  ASSERT_EQ(trace.exits.size(), 1u);
+  EXPECT_EQ(trace.exits[0].second & 0x08, 0x08);
+  EXPECT_LT(trace.exits[0].first - RetraceStart(4), CostLength(CostItem::PortRead) + 1);
+  const uint64_t made = PortReadCount() - SkippedPortReadCount();
+  EXPECT_LT(made, 3 * (FrameLength / Milliseconds + 1) + 20) << "reads made one by one";
 }
 
 TEST(PollStreak, TwoReadsWithTheSameAnswerAreNotSkipped) {

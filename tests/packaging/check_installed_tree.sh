@@ -11,6 +11,7 @@ problem() { echo "FAIL: $*"; problems=$((problems + 1)); }
 for file in bin/zanbrel libexec/zanbrel/Zanbrel libexec/zanbrel/speedset; do
   [ -f "$tree/$file" ] && [ -x "$tree/$file" ] || problem "no program $prefix/$file"
 done
+[ -f "$tree/libexec/zanbrel/zanbrel-window.so" ] || problem "no window host $prefix/libexec/zanbrel/zanbrel-window.so"
 [ "$(readlink "$tree/bin/zanbrel-speedset")" = zanbrel ] || problem "bin/zanbrel-speedset is not a link to zanbrel"
 for file in Zanbrel.Hig ZanbRel.SQU ZanbRel.SGP CT-VOICE.DRV Zanb0001.Rel; do
   [ -f "$tree/share/zanbrel/$file" ] || problem "no data file share/zanbrel/$file"
