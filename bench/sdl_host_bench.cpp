@@ -211,11 +211,12 @@ std::string Number(double value) {
 PathFigures MeasurePath(const std::string& displayName, const std::string& folder, const std::string& program,
                         bool game, const std::string& render, double measured) {
   PathFigures figures;
-  // The game: the title stands for 3 s, then Enter starts the first level; the demo: a key
-  // leaves its text screen for the moving block. Then nothing is pressed while the loop runs.
-  const double loopStarts = game ? 4.0 : 0.3;
+  // The game: the title fades in in about a second and stands until Enter at 5 s starts the
+  // first level; the demo: a key leaves its text screen for the moving block. Then nothing is
+  // pressed while the loop runs.
+  const double loopStarts = game ? 6.0 : 0.3;
   std::ofstream(folder + "/bench.script") << "clock 12:00:00.00\n"
-                                          << (game ? "wait 3s\npress Enter\n" : "wait 300ms\npress Space\n");
+                                          << (game ? "wait 5s\npress Enter\n" : "wait 300ms\npress Space\n");
   const Clock::time_point start = Clock::now();
   const pid_t child = Start(displayName, folder, {program}, render);
   Display* display = nullptr;
@@ -233,30 +234,40 @@ PathFigures MeasurePath(const std::string& displayName, const std::string& folde
     Sleep(0.002);
   }
   if (display != nullptr) XCloseDisplay(display);
-  if (game) {  // the title has faded in by 1.3 s; Enter comes at 3 s
-    const double stillFrom = 1.3 - SecondsSince(start);
+  if (game) {  // the title has faded in 1.5 s after it first showed; Enter comes at 5 s
+    const double stillFrom = figures.firstFrame / 1000 + 1.5 - SecondsSince(start);
     if (stillFrom > 0) Sleep(stillFrom);
-    figures.still = MeasureSpan(child, 1.5);
+    figures.still = MeasureSpan(child, 2.0);
   }
-  const double wait = loopStarts + 1.0 - SecondsSince(start);
-  if (wait > 0) Sleep(wait);
+  const double playFrom = loopStarts + 1.0;
+  if (playFrom > SecondsSince(start)) Sleep(playFrom - SecondsSince(start));
   figures.play = MeasureSpan(child, measured);
-  const double ran = SecondsSince(start);
+  const double playTo = SecondsSince(start);
   figures.status = Stop(child);
-  const Presented presented = ReadPresented(folder + "/bench.log");
+  // What the program presented in the span: all it presented, less what the same run (the
+  // same frames at the same virtual times) presents when stopped where the span began.
+  const Presented all = ReadPresented(folder + "/bench.log");
+  const Clock::time_point againStart = Clock::now();
+  const pid_t again = Start(displayName, folder, {program}, render);
+  Sleep(playFrom - SecondsSince(againStart));
+  Stop(again);
+  const Presented before = ReadPresented(folder + "/bench.log");
+  const double span = playTo - playFrom, parts = all.parts - before.parts;
+  const Presented presented{(all.whole - before.whole) / span, parts / span,
+                            parts > 0 ? (all.parts * all.share - before.parts * before.share) / parts : 0};
   const pid_t still = Start(displayName, folder, {SDL_BENCH_YARDSTICK, render, "60", "0", "0"}, render);
   Sleep(1.0);
-  figures.bareStill = MeasureSpan(still, game ? 1.5 : measured);
+  figures.bareStill = MeasureSpan(still, game ? 2.0 : measured);
   Stop(still);
   const pid_t play = Start(displayName, folder,
-                           {SDL_BENCH_YARDSTICK, render, "60", Number(presented.whole / ran),
-                            Number(presented.parts / ran), Number(presented.share)},
+                           {SDL_BENCH_YARDSTICK, render, "60", Number(presented.whole), Number(presented.parts),
+                            Number(presented.share)},
                            render);
   Sleep(1.0);
   figures.barePlay = MeasureSpan(play, measured);
   Stop(play);
-  std::printf("%-8s %.1f pictures a second whole, %.1f in parts of %.2f %% of the picture\n", render.c_str(),
-              presented.whole / ran, presented.parts / ran, presented.share);
+  std::printf("%-8s presented in the play span: %.1f pictures a second whole, %.1f in parts of %.2f %% of the "
+              "picture\n", render.c_str(), presented.whole, presented.parts, presented.share);
   return figures;
 }
 

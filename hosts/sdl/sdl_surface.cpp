@@ -3,8 +3,12 @@
 // updated on the screen. Where OpenGL is a software driver this costs a small part of what the
 // driver does for the same picture.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "hosts/sdl/sdl_host.h"
 
@@ -17,12 +21,28 @@ struct SurfaceState {
   std::vector<int> sourceColumn;   // picture column of each column of the placed picture
   int placedWidth = 0, pictureWidth = 0;
   std::vector<SDL_Rect> drawn;
+  std::vector<uint8_t> row;         // one scaled row
 };
 SurfaceState Surface;
 
 // The first placed column (or row) whose nearest picture pixel is at `source` or after.
 int FirstPlaced(int source, int placed, int size) {
   return static_cast<int>((static_cast<int64_t>(source) * placed + size - 1) / size);
+}
+
+// Copies a made row to the surface. A long aligned row goes by streaming stores: the surface is
+// written, never read, and a whole picture of it is larger than the cache, so the stores need
+// not fetch each line first.
+void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes) {
+#if defined(__SSE2__)
+  constexpr size_t Vector = 16, LongRow = 1024;
+  if (bytes >= LongRow && bytes % Vector == 0 && reinterpret_cast<uintptr_t>(to) % Vector == 0) {
+    for (size_t at = 0; at < bytes; at += Vector)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+    return;
+  }
+#endif
+  std::memcpy(to, from, bytes);
 }
 
 // Draws the picture's part `part` into the surface at `place`, scaled; `drawn` is where.
@@ -36,28 +56,30 @@ void DrawPart(SDL_Surface* surface, const SDL_Rect& place, const ShownPicture& s
   const int bytes = surface->format->BytesPerPixel;
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
   const size_t rowBytes = static_cast<size_t>(drawn.w) * bytes;
-  int lastSourceRow = -1;
-  const uint8_t* lastRow = nullptr;
+  // Each scaled row is made once in a buffer that stays in the cache, and copied from there to
+  // every row of the surface it stands for.
+  Surface.row.resize(rowBytes);
+  uint8_t* scaled = Surface.row.data();
+  int madeRow = -1;
   for (int dy = dy0; dy < dy1; ++dy) {
     const int sy = static_cast<int>(static_cast<int64_t>(dy) * height / place.h);
-    uint8_t* row = pixels + static_cast<size_t>(place.y + dy) * surface->pitch + static_cast<size_t>(drawn.x) * bytes;
-    if (sy == lastSourceRow) {  // a repeated row: copy the one above
-      std::memcpy(row, lastRow, rowBytes);
-      continue;
+    if (sy != madeRow) {
+      const uint32_t* source = shown.pixels.data() + static_cast<size_t>(sy) * width;
+      if (bytes == 4) {
+        auto* out = reinterpret_cast<uint32_t*>(scaled);
+        for (int dx = dx0; dx < dx1; ++dx) out[dx - dx0] = source[Surface.sourceColumn[dx]];
+      } else {
+        for (int dx = dx0; dx < dx1; ++dx)
+          std::memcpy(scaled + static_cast<size_t>(dx - dx0) * bytes, &source[Surface.sourceColumn[dx]],
+                      static_cast<size_t>(bytes));
+      }
+      madeRow = sy;
     }
-    const uint32_t* source = shown.pixels.data() + static_cast<size_t>(sy) * width;
-    if (bytes == 4) {
-      auto* out = reinterpret_cast<uint32_t*>(row);
-      for (int dx = dx0; dx < dx1; ++dx) out[dx - dx0] = source[Surface.sourceColumn[dx]];
-    } else {
-      for (int dx = dx0; dx < dx1; ++dx)
-        std::memcpy(row + static_cast<size_t>(dx - dx0) * bytes, &source[Surface.sourceColumn[dx]],
-                    static_cast<size_t>(bytes));
-    }
-    lastSourceRow = sy;
-    lastRow = row;
+    CopyRow(pixels + static_cast<size_t>(place.y + dy) * surface->pitch + static_cast<size_t>(drawn.x) * bytes, scaled,
+            rowBytes);
   }
 }
+
 // Black around the placed picture (the bars of a window of another shape).
 void FillAround(SDL_Surface* surface, const SDL_Rect& place) {
   const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
@@ -110,6 +132,9 @@ bool PresentToSurface(SDL_Window* window, ShownPicture& shown, const std::vector
   whole = whole || surface != Surface.surface || surface->w != Surface.width || surface->h != Surface.height;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   DrawToSurface(surface, shown, changed, whole, squarePixels, integerScale, Surface.drawn);
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before the display reads them
+#endif
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   Surface.surface = surface;
   Surface.width = surface->w;
