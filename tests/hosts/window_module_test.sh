@@ -1,7 +1,7 @@
 #!/bin/sh
-# The window host is a module the programs load when a window is wanted: every name it takes
-# from the program must be one the program exports, and the program must load it and run in
-# it (SDL's display-less driver: no screen needed).
+# The window host is a module the programs load when a window is wanted (binding every name it
+# takes from the program at once): each program must load it and run in it (SDL's
+# display-less driver: no screen needed); without it, asked for a window, it says why.
 # Usage: window_module_test.sh MODULE GAME_FOLDER PROGRAM...  (the game, the speed utility)
 set -u
 module=$1 folder=$2
@@ -10,15 +10,6 @@ problems=0
 problem() { echo "FAIL: $*"; problems=$((problems + 1)); }
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-module-XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
-
-# Names without a library version are the program's own (the rest come from shared libraries).
-nm -D --undefined-only "$module" | awk '$1 == "U" && $2 !~ /@/ && $2 !~ /^SDL_/ {print $2}' | sort -u >"$work/needed"
-[ -s "$work/needed" ] || problem "the module takes nothing from the program: is it the window host?"
-for program in "$@"; do
-  nm -D --defined-only "$program" | awk '{print $NF}' | sort -u >"$work/exported"
-  missing=$(comm -23 "$work/needed" "$work/exported")
-  [ -z "$missing" ] || problem "$(basename "$program") does not export: $missing"
-done
 
 cp -R "$folder"/. "$work/"
 for program in "$@"; do
@@ -31,4 +22,12 @@ for program in "$@"; do
   [ $status -eq 0 ] || problem "$(basename "$program") in the window host ended with $status: $said"
   echo "$said" | grep -q "^sdl: " || problem "$(basename "$program") did not say how it draws: $said"
 done
+# A program without its module beside it: asked for the window, it says why in one line.
+mkdir "$work/alone" && cp "$1" "$work/alone/"
+said=$(cd "$work" && SDL_VIDEODRIVER=dummy PC_HOST=sdl PC_SCRIPT="$work/script" timeout 60 "$work/alone/$(basename "$1")" 2>&1)
+status=$?
+[ $status -eq 125 ] || problem "without the module: status $status, not 125"
+echo "$said" | grep -q "^PC_HOST: the window host could not be loaded: .*$(basename "$module")" ||
+  problem "without the module: $said"
+[ "$(echo "$said" | wc -l)" -eq 1 ] || problem "without the module, more than one line: $said"
 exit $problems
