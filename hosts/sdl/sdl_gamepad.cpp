@@ -123,6 +123,8 @@ void OpenSdlGamepads() {
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+bool SdlGamepadsOpen() { return !Gamepads.empty(); }
+
 bool HandleGamepadEvent(const SDL_Event& event, VirtualTime when, bool pressesCount) {
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED:

@@ -441,13 +441,17 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
 
 void SdlWaitForWallClock(uint64_t deadline, VirtualTime now) {
   SDL_Event event;
+  // With no gamepad to read, the display is all there is to wait on.
+  const bool onDisplay = Sdl.displayDescriptor >= 0 && !SdlGamepadsOpen();
   for (;;) {
     PresentIfDue();
     uint64_t wall = WallNanoseconds();
     // The events that came, each at the virtual time it came. Waiting on the display, they are
-    // looked at when it sent something, after a present (whose reply may bring events along)
-    // and now and then for SDL's other sources (gamepads, audio devices).
-    if (Sdl.displayDescriptor < 0 || Sdl.lookDue || wall - Sdl.lastLook >= LookInterval) {
+    // looked at when it sent something, after a present (whose reply may bring events along),
+    // when events were pushed into SDL's queue (timers, other threads, signals), and now and
+    // then for SDL's other sources (gamepads plugged in, audio devices).
+    if (!onDisplay || Sdl.lookDue || wall - Sdl.lastLook >= LookInterval ||
+        SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
       Sdl.lookDue = false;
       Sdl.lastLook = wall;
       while (SDL_PollEvent(&event) != 0) HandleEvent(event, PacedTime(WallNanoseconds(), now));
@@ -456,7 +460,7 @@ void SdlWaitForWallClock(uint64_t deadline, VirtualTime now) {
     if (wall >= deadline) break;
     const uint64_t due = PresentDue();
     const uint64_t until = due > wall ? std::min(deadline, due) : deadline;
-    if (Sdl.displayDescriptor >= 0) {
+    if (onDisplay) {
       Sdl.lookDue = WaitForDisplayInput(Sdl.displayDescriptor, until);
     } else if (until - wall < WallMillisecond) {
       SleepUntilWall(until);

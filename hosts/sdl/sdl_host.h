@@ -89,6 +89,8 @@ void PauseSdlAudio(bool paused);
 // Gamepads, plugged in before the start or at any time: their presses become PC keys.
 void OpenSdlGamepads();
 void CloseSdlGamepads();
+// Whether a gamepad is open (SDL then reads it at its own pace, not through the display).
+bool SdlGamepadsOpen();
 // The PC key (set-1, KeyExtended for the grey keys) a game-controller button stands for, 0 for none.
 uint16_t GamepadButtonKey(uint8_t button);
 // Takes a gamepad event (false for any other event). While presses do not count (the PC is
