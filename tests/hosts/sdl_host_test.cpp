@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -259,6 +260,14 @@ TEST(SdlHostPicture, AGraphicsFrameRedrawsOnlyTheTilesThatChanged) {
   });
 }
 
+// The VGA font with the letter A changed.
+const uint8_t* OtherFont() {
+  static uint8_t font[sizeof VgaFont8x16];
+  std::memcpy(font, VgaFont8x16, sizeof font);
+  font['A' * 16 + 5] ^= 0xFF;
+  return font;
+}
+
 TEST(SdlHostPicture, ATextFrameRedrawsOnlyTheCellsThatChanged) {
   CheckChanges(TextFrame, {
       {"the same screen, cursor and blink in the same phase", [](Frame& f) { f.number = 3; }, false, false, {}},
@@ -275,7 +284,7 @@ TEST(SdlHostPicture, ATextFrameRedrawsOnlyTheCellsThatChanged) {
       {"the cursor switched off", [](Frame& f) { f.cursor.enabled = false; }, true, false, {{36, 32, 9, 16}}},
       {"a colour of the 16 redraws all", [](Frame& f) { f.palette[3][0] ^= 8; }, true, true, {{0, 0, 720, 400}}},
       {"a colour beyond the 16 changes nothing", [](Frame& f) { f.palette[40][0] ^= 8; }, false, false, {}},
-      {"another font redraws all", [](Frame& f) { f.font = VgaFont8x16 + 16; }, true, true, {{0, 0, 720, 400}}},
+      {"another font redraws all", [](Frame& f) { f.font = OtherFont(); }, true, true, {{0, 0, 720, 400}}},
   });
 }
 
@@ -309,7 +318,7 @@ TEST(SdlHostPicture, TheSurfaceShowsTheLastFrameExactlyAfterPartialUpdates) {
       EXPECT_EQ(drawn.size() == 1 && drawn[0].w == c.width, step == 0) << c.what << " step " << step;
       frame->number += 3;
       if (frame->mode == FrameMode::Graphics) {
-        for (int y = 0; y < 9; ++y) frame->pixels[(step * 5 + y) * 320 + step * 7] = static_cast<uint8_t>(step);
+        for (int y = 0; y < 9; ++y) frame->pixels[(step * 5 + y) % 200 * 320 + step * 7] = static_cast<uint8_t>(step);
       } else {
         frame->cells[step * 41].character ^= 0x55;
         frame->cursor.column = static_cast<uint8_t>(step);
