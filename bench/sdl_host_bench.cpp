@@ -177,6 +177,8 @@ int Stop(pid_t child) {
   return status;
 }
 
+constexpr double StillSeconds = 3.5;  // the title measured standing
+
 struct PathFigures {
   double firstFrame = -1;  // ms
   Span still, play, bareStill, barePlay;
@@ -211,12 +213,12 @@ std::string Number(double value) {
 PathFigures MeasurePath(const std::string& displayName, const std::string& folder, const std::string& program,
                         bool game, const std::string& render, double measured) {
   PathFigures figures;
-  // The game: the title fades in in about a second and stands until Enter at 5 s starts the
+  // The game: the title fades in in about a second and stands until Enter at 6 s starts the
   // first level; the demo: a key leaves its text screen for the moving block. Then nothing is
   // pressed while the loop runs.
-  const double loopStarts = game ? 6.0 : 0.3;
+  const double loopStarts = game ? 7.0 : 0.3;
   std::ofstream(folder + "/bench.script") << "clock 12:00:00.00\n"
-                                          << (game ? "wait 5s\npress Enter\n" : "wait 300ms\npress Space\n");
+                                          << (game ? "wait 6s\npress Enter\n" : "wait 300ms\npress Space\n");
   const Clock::time_point start = Clock::now();
   const pid_t child = Start(displayName, folder, {program}, render);
   Display* display = nullptr;
@@ -234,10 +236,10 @@ PathFigures MeasurePath(const std::string& displayName, const std::string& folde
     Sleep(0.002);
   }
   if (display != nullptr) XCloseDisplay(display);
-  if (game) {  // the title has faded in 1.5 s after it first showed; Enter comes at 5 s
+  if (game) {  // the title has faded in 1.5 s after it first showed; Enter comes at 6 s
     const double stillFrom = figures.firstFrame / 1000 + 1.5 - SecondsSince(start);
     if (stillFrom > 0) Sleep(stillFrom);
-    figures.still = MeasureSpan(child, 2.0);
+    figures.still = MeasureSpan(child, StillSeconds);
   }
   const double playFrom = loopStarts + 1.0;
   if (playFrom > SecondsSince(start)) Sleep(playFrom - SecondsSince(start));
@@ -257,7 +259,7 @@ PathFigures MeasurePath(const std::string& displayName, const std::string& folde
                             parts > 0 ? (all.parts * all.share - before.parts * before.share) / parts : 0};
   const pid_t still = Start(displayName, folder, {SDL_BENCH_YARDSTICK, render, "60", "0", "0"}, render);
   Sleep(1.0);
-  figures.bareStill = MeasureSpan(still, game ? 2.0 : measured);
+  figures.bareStill = MeasureSpan(still, game ? StillSeconds : measured);
   Stop(still);
   const pid_t play = Start(displayName, folder,
                            {SDL_BENCH_YARDSTICK, render, "60", Number(presented.whole), Number(presented.parts),

@@ -118,9 +118,12 @@ void UpdateTexture() {
     Sdl.textureStale = false;
     return;
   }
-  for (const SDL_Rect& part : Sdl.pending)
-    SDL_UpdateTexture(Sdl.texture, &part, shown.pixels.data() + static_cast<size_t>(part.y) * shown.width + part.x,
-                      pitch);
+  if (Sdl.pending.empty()) return;
+  // One update of the rectangle around the parts: each update may hold the renderer up.
+  SDL_Rect around = Sdl.pending.front();
+  for (const SDL_Rect& part : Sdl.pending) SDL_UnionRect(&around, &part, &around);
+  SDL_UpdateTexture(Sdl.texture, &around,
+                    shown.pixels.data() + static_cast<size_t>(around.y) * shown.width + around.x, pitch);
 }
 
 void CountPresent() {
