@@ -41,6 +41,7 @@ void ResetPorts();                     // ports.cpp: no device mapped
 void ResetPic();                       // pic.cpp
 void DeliverPendingInterrupts();       // pic.cpp: raised lines to their vectors
 bool InInterruptHandler();             // pic.cpp
+bool InterruptLinesRaised();           // pic.cpp: a line waits to be delivered
 void ResetPit();                       // pit.cpp: channels 0 and 2
 void ResetSystemPort();                // system_port.cpp: port 61h
 uint8_t SystemPortValue();             // system_port.cpp: the speaker gate bits and the rest

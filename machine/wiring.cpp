@@ -76,6 +76,12 @@ void ChargeMemoryWrite(const void* destination, uint32_t count) {
 
 void DeliverDueEvents() {
   if (Delivering || InInterruptHandler()) return;
+  const VirtualTime now = MachineTime();
+  if (now < NextPoll && now < NextEventTime() && !InterruptLinesRaised()) {  // nothing due
+    HoldWhilePaused();
+    DeliverBreakRequest();
+    return;
+  }
   Delivering = true;
   PollHost();
   RunDueEvents();

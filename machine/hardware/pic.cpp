@@ -29,6 +29,8 @@ uint32_t EndOfInterruptCount() { return EndOfInterrupts; }
 
 bool InInterruptHandler() { return InHandler; }
 
+bool InterruptLinesRaised() { return Requested != 0; }
+
 // Runs the handlers of raised lines, highest priority (lowest line) first, while interrupts are
 // enabled and no line of equal or higher priority is in service.
 void DeliverPendingInterrupts() {
