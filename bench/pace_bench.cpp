@@ -4,7 +4,7 @@
 //     on an open board with that factor, and how many times real time that continuous play runs
 //     headless (no waiting for keys in the span);
 //   - the share of one core the game uses while its play loop runs in real time;
-//   - the time from the game's start to its title screen;
+//   - the time from the game's start to its title screen (the median of nine);
 //   - how many virtual seconds the headless host runs per wall second over a long script;
 //   - the peak memory of each program.
 // Each figure with the machine's skip of busy waits on and off (PC_SKIPWAITS): the factors and
@@ -217,10 +217,15 @@ int main() {
     ChildRun realtime = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder,
                                  {"PC_HOST=headless", "PC_SCRIPT=" + script, "PC_REALTIME=1", SkipSetting(skip)});
     share[skip] = 100 * realtime.cpuSeconds / realtime.wallSeconds;
-    // From the start to the title screen waiting for a key (Escape there ends the game).
+    // From the start to the title screen waiting for a key (Escape there ends the game): the
+    // median of several runs, since one start is short next to the machine's noise.
     script = WriteScript(folder, "idle\npress Escape\n");
-    ChildRun start = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder, {"PC_HOST=headless", "PC_SCRIPT=" + script, SkipSetting(skip)});
-    title[skip] = 1000 * start.wallSeconds;
+    std::vector<double> starts;
+    for (int run = 0; run < 9; ++run)
+      starts.push_back(RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder,
+                                {"PC_HOST=headless", "PC_SCRIPT=" + script, SkipSetting(skip)}).wallSeconds);
+    std::sort(starts.begin(), starts.end());
+    title[skip] = 1000 * starts[starts.size() / 2];
     // Flat out: ten minutes of virtual time, most of them on the high-score table.
     fs::remove_all(folder);
     folder = FreshGameFolder();
