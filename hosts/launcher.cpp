@@ -94,13 +94,14 @@ bool DisplayNamed() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISP
 #ifdef HAVE_SDL_HOST
 // The window host is a module that lies beside the program (never one found through the
 // environment or the working folder), loaded when a window is wanted. Why it could not be
-// loaded goes into `why`.
-bool OpenWindowHost(HostInterface& host, std::string& why) {
+// opened goes into `why`.
+enum class WindowHost { Opened, NotLoaded, NoDisplay };
+WindowHost OpenWindowHost(HostInterface& host, std::string& why) {
   char program[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
   if (length <= 0) {
-    why = "cannot find the program's folder";
-    return false;
+    why = "the window host could not be loaded: cannot find the program's folder";
+    return WindowHost::NotLoaded;
   }
   std::string path(program, static_cast<size_t>(length));
   path = path.substr(0, path.rfind('/') + 1) + WINDOW_MODULE;
@@ -108,18 +109,18 @@ bool OpenWindowHost(HostInterface& host, std::string& why) {
   if (module == nullptr) {
     const char* error = dlerror();
     why = std::string("the window host could not be loaded: ") + (error ? error : path.c_str());
-    return false;
+    return WindowHost::NotLoaded;
   }
   using OpenHost = bool (*)(HostInterface&, const char*);
   auto open = reinterpret_cast<OpenHost>(dlsym(module, "OpenWindowModuleHost"));
   if (open == nullptr) {
     why = "the window host could not be loaded: " + ShownValue(path) + " is not one";
-    return false;
+    return WindowHost::NotLoaded;
   }
-  if (open(host, ProgramName)) return true;
+  if (open(host, ProgramName)) return WindowHost::Opened;
   why = DisplayNamed() ? "the display could not be opened"
                        : "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
-  return false;
+  return WindowHost::NoDisplay;
 }
 #endif
 
@@ -128,11 +129,11 @@ bool OpenChosenHost(HostInterface& host) {
 #ifdef HAVE_SDL_HOST
   std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
   if (wanted == "sdl") {
-    if (OpenWindowHost(host, why)) return true;
-    if (why.find("could not be loaded") != std::string::npos) SetupError("PC_HOST: " + why);
-    return false;
+    const WindowHost window = OpenWindowHost(host, why);
+    if (window == WindowHost::NotLoaded) SetupError("PC_HOST: " + why);
+    return window == WindowHost::Opened;
   }
-  if (wanted.empty() && DisplayNamed() && OpenWindowHost(host, why)) return true;
+  if (wanted.empty() && DisplayNamed() && OpenWindowHost(host, why) == WindowHost::Opened) return true;
   if (wanted.empty()) NoWindowReason = why;
 #else
   if (wanted == "sdl") SetupError("PC_HOST: this build has no sdl host");

@@ -51,7 +51,7 @@ void PollHost() {
 void RunDueEvents() {
   VirtualTime due;
   EventHandler handler;
-  while (NextEventTime() <= MachineTime() && TakeDueEvent(MachineTime(), due, handler)) {
+  while (TakeDueEvent(MachineTime(), due, handler)) {
     handler(due);
     DeliverPendingInterrupts();
   }

@@ -10,16 +10,17 @@ constexpr VirtualTime BehindTolerance = FramePeriod + 20 * Milliseconds;
 uint64_t WallBase = 0;  // wall nanoseconds that correspond to VirtualBase
 VirtualTime VirtualBase = 0;
 
-void SleepUntil(uint64_t wall, VirtualTime) {
+void SleepUntil(uint64_t wall, VirtualTime) { SleepUntilWall(wall); }
+PaceWaiter Waiter = SleepUntil;
+}  // namespace
+
+void SleepUntilWall(uint64_t wall) {
   const timespec until{static_cast<time_t>(wall / 1000000000ull), static_cast<long>(wall % 1000000000ull)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
   }
 }
-PaceWaiter Waiter = SleepUntil;
 
-// The first retrace after `now`.
 VirtualTime NextRetrace(VirtualTime now) { return (now / FramePeriod + 1) * FramePeriod; }
-}  // namespace
 
 uint64_t WallNanoseconds() {
   timespec now{};

@@ -20,6 +20,10 @@ void KeepPace(VirtualTime now);
 // to (never before the machine's time `now`).
 uint64_t WallNanoseconds();
 VirtualTime PacedTime(uint64_t wall, VirtualTime now);
+// Sleeps until the wall clock reaches `wall`.
+void SleepUntilWall(uint64_t wall);
+// The first vertical retrace after `now`: where a frame-paced PC stops to wait.
+VirtualTime NextRetrace(VirtualTime now);
 
 // How the host waits for the wall clock to reach `wall` while the PC stands at `now`, taking
 // its input meanwhile (queued at PacedTime of its arrival). Without one, the host just sleeps.

@@ -6,6 +6,7 @@
 namespace {
 constexpr uint8_t FirstLineGlyph = 0xC0, LastLineGlyph = 0xDF;
 constexpr uint8_t BlinkBit = 0x80;
+constexpr uint64_t CursorBlinkFrames = 16, CharacterBlinkFrames = 32;
 
 // Scans out the part [x0, x1) x [y0, y1) of the picture: put(x, y, colour) for each of its
 // pixels, with the palette index (graphics) or colour 0-15 (text) it shows.
@@ -47,6 +48,9 @@ void FrameSize(const Frame& frame, int& width, int& height) {
   width = graphics ? GraphicsWidth : TextColumns * frame.cellWidth;
   height = graphics ? GraphicsHeight : TextRows * frame.cellHeight;
 }
+
+bool CursorVisiblePhase(const Frame& frame) { return frame.number % CursorBlinkFrames < CursorBlinkFrames / 2; }
+bool BlinkVisiblePhase(const Frame& frame) { return frame.number % CharacterBlinkFrames < CharacterBlinkFrames / 2; }
 
 void FrameToRgb(const Frame& frame, uint8_t* rgb, bool cursorVisiblePhase, bool blinkVisiblePhase) {
   int width = 0, height = 0;

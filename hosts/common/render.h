@@ -9,6 +9,10 @@
 #include "machine/seam.h"
 
 void FrameSize(const Frame& frame, int& width, int& height);
+// The VGA blinks the cursor every 16 frames and blinking characters every 32 (half on, half
+// off): whether each shows in this frame.
+bool CursorVisiblePhase(const Frame& frame);
+bool BlinkVisiblePhase(const Frame& frame);
 // `rgb` holds width * height * 3 bytes of FrameSize.
 void FrameToRgb(const Frame& frame, uint8_t* rgb, bool cursorVisiblePhase, bool blinkVisiblePhase);
 

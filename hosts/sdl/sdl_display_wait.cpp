@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "hosts/common/pace.h"
 #include "hosts/sdl/sdl_host.h"
 
 int SdlDisplayDescriptor(SDL_Window* window) {
@@ -23,9 +24,7 @@ int SdlDisplayDescriptor(SDL_Window* window) {
 
 bool WaitForDisplayInput(int descriptor, uint64_t until) {
   for (;;) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t wall = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+    const uint64_t wall = WallNanoseconds();
     if (wall >= until) return false;
     const uint64_t left = until - wall;
     const timespec timeout{static_cast<time_t>(left / 1000000000ull), static_cast<long>(left % 1000000000ull)};

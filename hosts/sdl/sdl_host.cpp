@@ -1,7 +1,6 @@
 // The SDL host: the PC's screen in a window, its keys from the host's keyboard, its sound
 // through the audio device (sdl_audio.cpp).
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -406,12 +405,6 @@ void SdlPoll(VirtualTime now) {
   while (SDL_PollEvent(&event) != 0) HandleEvent(event, PacedTime(wall, now));
 }
 
-void SleepUntilWall(uint64_t wall) {
-  const timespec until{static_cast<time_t>(wall / 1000000000ull), static_cast<long>(wall % 1000000000ull)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
-  }
-}
-
 // When a picture held back by the present pacing is due, or 0.
 uint64_t PresentDue() {
   if (!Sdl.redraw || Sdl.window == nullptr || !Sdl.presented) return 0;
@@ -426,7 +419,7 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
   // moment, the PC's clock stands still (the Pause key holds it): then wait here.
   if (now != Sdl.waitedFrom) {
     Sdl.waitedFrom = now;
-    return (now / FramePeriod + 1) * FramePeriod;
+    return NextRetrace(now);
   }
   SDL_Event event;
   const uint64_t start = WallNanoseconds();

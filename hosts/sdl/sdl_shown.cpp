@@ -9,16 +9,9 @@
 #include "hosts/sdl/sdl_host.h"
 
 namespace {
-// The VGA blinks the cursor every 16 frames and blinking characters every 32 (half on,
-// half off).
-constexpr uint64_t CursorBlinkFrames = 16, CharacterBlinkFrames = 32;
 constexpr int GraphicsTile = 16;        // pixels on a side of one tile of a mode 13h picture
 constexpr uint8_t BlinkBit = 0x80;
 
-bool CursorVisiblePhase(const Frame& frame) { return frame.number % CursorBlinkFrames < CursorBlinkFrames / 2; }
-bool BlinkVisiblePhase(const Frame& frame) {
-  return frame.number % CharacterBlinkFrames < CharacterBlinkFrames / 2;
-}
 
 // Everything but the tiles themselves: a difference here draws the whole picture again.
 bool SameLayout(const Frame& frame, const ShownPicture& shown) {

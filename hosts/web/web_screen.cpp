@@ -11,7 +11,6 @@
 #include "hosts/web/web_host.h"
 
 namespace {
-constexpr uint64_t CursorBlinkFrames = 16, CharacterBlinkFrames = 32;
 
 Frame Shown;  // the frame last drawn, with the phases it was drawn in
 bool ShownCursorPhase = false, ShownBlinkPhase = false, AnyShown = false;
@@ -74,8 +73,8 @@ void DrawFrame(const Frame& frame, bool cursorPhase, bool blinkPhase, bool atOnc
 
 void ShowWebFrame(const Frame& frame, bool snapPhases) {
   const bool text = frame.mode == FrameMode::Text;
-  const bool cursorPhase = text && (snapPhases || (frame.number % CursorBlinkFrames) < CursorBlinkFrames / 2);
-  const bool blinkPhase = text && (snapPhases || (frame.number % CharacterBlinkFrames) < CharacterBlinkFrames / 2);
+  const bool cursorPhase = text && (snapPhases || CursorVisiblePhase(frame));
+  const bool blinkPhase = text && (snapPhases || BlinkVisiblePhase(frame));
   if (LooksAsShown(frame, cursorPhase, blinkPhase) && !snapPhases) return;
   Shown = frame;
   ShownCursorPhase = cursorPhase;

@@ -34,8 +34,7 @@ bool InterruptLinesRaised() { return Requested != 0; }
 // Runs the handlers of raised lines, highest priority (lowest line) first, while interrupts are
 // enabled and no line of equal or higher priority is in service.
 void DeliverPendingInterrupts() {
-  if (!Requested) return;  // the common case: no line raised
-  while (!InHandler && InterruptsEnabled() && Requested) {
+  while (Requested && !InHandler && InterruptsEnabled()) {
     int line = 0;
     while (!(Requested & (1 << line))) ++line;
     if (InService & ((2 << line) - 1)) return;  // the line or a higher one is in service

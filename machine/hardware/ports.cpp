@@ -1,5 +1,6 @@
 #include "machine/hardware/ports.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "machine/cpu.h"
@@ -71,11 +72,12 @@ AnswerSet AnswersGoneOnAfter() {
 // twice (or, where the read's place is not known, the first change at all), or the limit.
 VirtualTime SkipEnd(uint16_t port, const PolledPort& polled, VirtualTime last, VirtualTime limit) {
   VirtualTime end = polled.changeTime(port, last);
-  if (Streak.site == nullptr || end >= limit) return end < limit ? end : limit;
-  const AnswerSet answers = AnswersGoneOnAfter();
-  while (end < limit && answers.test(polled.answerAt(port, end)))
-    end = polled.leaveTime ? polled.leaveTime(port, end, answers) : polled.changeTime(port, end);
-  return end < limit ? end : limit;
+  if (Streak.site != nullptr) {
+    const AnswerSet answers = AnswersGoneOnAfter();
+    while (end < limit && answers.test(polled.answerAt(port, end)))
+      end = polled.leaveTime ? polled.leaveTime(port, end, answers) : polled.changeTime(port, end);
+  }
+  return std::min(end, limit);
 }
 
 // Charges, in one step, the reads of the streak that would get an answer the loop goes on
