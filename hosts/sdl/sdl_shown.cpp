@@ -13,27 +13,59 @@ constexpr int GraphicsTile = 16;        // pixels on a side of one tile of a mod
 constexpr uint8_t BlinkBit = 0x80;
 
 
-// Everything but the tiles themselves: a difference here draws the whole picture again.
+// Everything but the tiles themselves (and, in mode 13h, the colours): a difference here draws
+// the whole picture again.
 bool SameLayout(const Frame& frame, const ShownPicture& shown) {
   const Frame& old = shown.frame;
   if (frame.mode != old.mode) return false;
-  if (frame.mode == FrameMode::Graphics) return std::memcmp(frame.palette, old.palette, sizeof frame.palette) == 0;
+  if (frame.mode == FrameMode::Graphics) return true;
   return frame.cellWidth == old.cellWidth && frame.cellHeight == old.cellHeight && frame.font == old.font &&
          std::memcmp(frame.palette, old.palette, 16 * sizeof frame.palette[0]) == 0;
 }
 
-// The tiles that changed, as the marks of a tile grid `columns` wide.
-void MarkGraphicsTiles(const Frame& frame, const Frame& old, std::vector<uint8_t>& marks, int columns) {
+// The mode 13h palette in the picture's format: which colours look different now (a fade
+// changes each colour only while it is still on its way, and black not at all). False when
+// none does.
+bool Recolour(const Frame& frame, ShownPicture& shown, bool recoloured[256]) {
+  if (std::memcmp(frame.palette, shown.frame.palette, sizeof frame.palette) == 0) return false;
+  bool any = false;
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t colour = SDL_MapRGB(shown.format, frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]);
+    recoloured[i] = colour != shown.colours[i];
+    any = any || recoloured[i];
+    shown.colours[i] = colour;
+  }
+  std::memcpy(shown.frame.palette, frame.palette, sizeof frame.palette);
+  return any;
+}
+
+bool ShowsRecoloured(const uint8_t* pixels, const bool recoloured[256]) {
+  for (int x = 0; x < GraphicsTile; ++x)
+    if (recoloured[pixels[x]]) return true;
+  return false;
+}
+
+// The tiles that changed, as the marks of a tile grid `columns` wide: those whose pixels
+// changed, and those that show a colour in `recoloured` (none when null).
+void MarkGraphicsTiles(const Frame& frame, const Frame& old, const bool* recoloured, std::vector<uint8_t>& marks,
+                       int columns) {
   for (int y0 = 0; y0 < GraphicsHeight; y0 += GraphicsTile) {
     const int rows = std::min(GraphicsTile, GraphicsHeight - y0);
     const size_t band = static_cast<size_t>(y0) * GraphicsWidth;
-    if (std::memcmp(frame.pixels + band, old.pixels + band, static_cast<size_t>(rows) * GraphicsWidth) == 0) continue;
+    if (recoloured == nullptr &&
+        std::memcmp(frame.pixels + band, old.pixels + band, static_cast<size_t>(rows) * GraphicsWidth) == 0)
+      continue;
+    uint8_t* bandMarks = marks.data() + static_cast<size_t>(y0 / GraphicsTile) * columns;
     for (int y = y0; y < y0 + rows; ++y) {
       const uint8_t* now = frame.pixels + y * GraphicsWidth;
       const uint8_t* before = old.pixels + y * GraphicsWidth;
-      for (int tile = 0; tile < columns; ++tile)
-        if (std::memcmp(now + tile * GraphicsTile, before + tile * GraphicsTile, GraphicsTile) != 0)
-          marks[(y0 / GraphicsTile) * columns + tile] = 1;
+      for (int tile = 0; tile < columns; ++tile) {
+        if (bandMarks[tile] != 0) continue;
+        const uint8_t* at = now + tile * GraphicsTile;
+        if (std::memcmp(at, before + tile * GraphicsTile, GraphicsTile) != 0 ||
+            (recoloured != nullptr && ShowsRecoloured(at, recoloured)))
+          bandMarks[tile] = 1;
+      }
     }
   }
 }
@@ -82,7 +114,10 @@ bool TakeFrameChanges(const Frame& frame, ShownPicture& shown, std::vector<SDL_R
   std::vector<uint8_t>& marks = shown.marks;
   marks.assign(static_cast<size_t>(columns) * rows, whole ? 1 : 0);
   if (!whole && text) MarkTextCells(frame, shown, marks);
-  if (!whole && !text) MarkGraphicsTiles(frame, shown.frame, marks, columns);
+  if (!whole && !text) {
+    bool recoloured[256];
+    MarkGraphicsTiles(frame, shown.frame, Recolour(frame, shown, recoloured) ? recoloured : nullptr, marks, columns);
+  }
   if (!whole && std::find(marks.begin(), marks.end(), 1) == marks.end()) return false;
 
   shown.frame = frame;

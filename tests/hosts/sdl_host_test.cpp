@@ -250,13 +250,41 @@ TEST(SdlHostPicture, AGraphicsFrameRedrawsOnlyTheTilesThatChanged) {
          f.pixels[199 * 320 + 319] ^= 1;
        },
        true, false, {{0, 0, 16, 16}, {96, 0, 16, 16}, {304, 192, 16, 8}}},
-      {"a palette change redraws all", [](Frame& f) { f.palette[200][1] ^= 4; }, true, true, {{0, 0, 320, 200}}},
       {"a mode change redraws all",
        [](Frame& f) {
          f.mode = FrameMode::Text;
          f.font = VgaFont8x16;
        },
        true, true, {{0, 0, 720, 400}}},
+  });
+}
+
+// Black, with colour 5 at three places and colour 6 at one, as a fade sees a picture.
+std::unique_ptr<Frame> SparseFrame() {
+  auto frame = std::make_unique<Frame>();
+  frame->mode = FrameMode::Graphics;
+  for (int i = 1; i < 256; ++i) frame->palette[i][0] = frame->palette[i][1] = frame->palette[i][2] = 40;
+  for (int at : {20 * 320 + 40, 20 * 320 + 60, 199 * 320 + 319}) frame->pixels[at] = 5;
+  frame->pixels[100 * 320 + 100] = 6;
+  return frame;
+}
+
+TEST(SdlHostPicture, AColourChangeRedrawsOnlyTheTilesThatShowIt) {
+  CheckChanges(SparseFrame, {
+      {"colour 5 darker: its tiles", [](Frame& f) { f.palette[5][0] = 39; }, true, false,
+       {{32, 16, 32, 16}, {304, 192, 16, 8}}},
+      {"colour 5 and a pixel elsewhere", [](Frame& f) { f.palette[5][2] = 0; f.pixels[150 * 320] = 9; }, true, false,
+       {{32, 16, 32, 16}, {0, 144, 16, 16}, {304, 192, 16, 8}}},
+      {"a colour no pixel shows: nothing to present", [](Frame& f) { f.palette[7][1] = 0; }, false, false, {}},
+      {"every colour but black: every tile that is not all black",
+       [](Frame& f) {
+         for (int i = 1; i < 256; ++i) f.palette[i][0] = 41;
+       },
+       true, false, {{32, 16, 32, 16}, {96, 96, 16, 16}, {304, 192, 16, 8}}},
+      {"black itself: every tile", [](Frame& f) { f.palette[0][2] = 1; }, true, false,
+       {{0, 0, 320, 16}, {0, 16, 320, 16}, {0, 32, 320, 16}, {0, 48, 320, 16}, {0, 64, 320, 16},
+        {0, 80, 320, 16}, {0, 96, 320, 16}, {0, 112, 320, 16}, {0, 128, 320, 16}, {0, 144, 320, 16},
+        {0, 160, 320, 16}, {0, 176, 320, 16}, {0, 192, 320, 8}}},
   });
 }
 
