@@ -29,8 +29,12 @@ int main(int argc, char** argv) {
   const double wholeRate = argc > 3 ? std::atof(argv[3]) : 0;
   const double partRate = argc > 4 ? std::atof(argv[4]) : 35;
   const double partShare = argc > 5 ? std::atof(argv[5]) : 0.5;
-  // A part of that share of the picture, as two places of a square block (old and new).
-  const int block = std::max(1, static_cast<int>(std::sqrt(partShare / 100 / 2 * Width * Height)));
+  // A part of that share of the picture, as two places side by side of one block (old and new):
+  // square while it fits, else as tall as the picture and at most half its width.
+  const double blockArea = std::clamp(partShare, 0.0, 100.0) / 100 / 2 * Width * Height;
+  const int blockHeight = std::clamp(static_cast<int>(std::sqrt(blockArea)), 1, Height);
+  const int block = std::clamp(static_cast<int>(blockArea / blockHeight), 1, Width / 2);
+  const int top = (Height - blockHeight) / 2;
   if (surfacePath) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Window* window = SDL_CreateWindow("yardstick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width * Scale,
@@ -75,17 +79,18 @@ int main(int argc, char** argv) {
     if (!whole && !part) continue;
     const int oldX = x;
     x = (x + block) % (Width - block);
-    const SDL_Rect oldBlock{oldX, 90, block, block}, newBlock{x, 90, block, block};
+    const SDL_Rect oldBlock{oldX, top, block, blockHeight}, newBlock{x, top, block, blockHeight};
     if (!surfacePath) {
-      for (int y = 90; y < 90 + block; ++y)
-        for (int i = 0; i < block; ++i) picture[y * Width + oldX + i] = Background;
-      for (int y = 90; y < 90 + block; ++y)
-        for (int i = 0; i < block; ++i) picture[y * Width + x + i] = Foreground;
+      auto fill = [&](int left, Uint32 colour) {
+        for (int y = top; y < top + blockHeight; ++y) std::fill_n(picture.begin() + y * Width + left, block, colour);
+      };
+      fill(oldX, Background);
+      fill(x, Foreground);
       if (whole) {
         SDL_UpdateTexture(texture, nullptr, picture.data(), Width * 4);
       } else {
-        const SDL_Rect both{std::min(oldX, x), 90, std::abs(x - oldX) + block, block};
-        SDL_UpdateTexture(texture, &both, picture.data() + 90 * Width + both.x, Width * 4);
+        const SDL_Rect both{std::min(oldX, x), top, std::abs(x - oldX) + block, blockHeight};
+        SDL_UpdateTexture(texture, &both, picture.data() + top * Width + both.x, Width * 4);
       }
       SDL_RenderClear(renderer);
       SDL_RenderCopy(renderer, texture, nullptr, nullptr);
