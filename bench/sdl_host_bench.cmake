@@ -1,5 +1,6 @@
-# The SDL host in a window on a virtual display: the share of one core the play loop uses and
-# the time from start to the first frame shown.
+# The SDL host in a window on a virtual display: the share of one core the game uses standing,
+# playing level 1's route and dying again and again, and the time from start to the first frame
+# shown.
 find_package(X11 QUIET)
 if(TARGET zhost_sdl AND TARGET sdl_demo AND X11_FOUND)
   add_executable(sdl_yardstick ${CMAKE_CURRENT_LIST_DIR}/sdl_yardstick.cpp)
@@ -17,6 +18,7 @@ if(TARGET zhost_sdl AND TARGET sdl_demo AND X11_FOUND)
     SDL_BENCH_DEMO="$<TARGET_FILE:sdl_demo>"
     SDL_BENCH_YARDSTICK="$<TARGET_FILE:sdl_yardstick>"
     SDL_BENCH_GAME="${SDL_BENCH_GAME}"
-    SDL_BENCH_GAME_DIR="${ZANBREL_GAME_DIR}")
+    SDL_BENCH_GAME_DIR="${ZANBREL_GAME_DIR}"
+    SDL_BENCH_ROUTE="${CMAKE_SOURCE_DIR}/tests/demos/level001.script")
   set_target_properties(sdl_host_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

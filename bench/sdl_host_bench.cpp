@@ -1,11 +1,14 @@
 // Runs the game (or the SDL host's demo program) in the SDL host on a virtual X display of its
 // own, on each way to the screen (PC_RENDER=gl and surface), and prints: the time from the
-// program's start to the first frame shown on the display, the share of one core the process
-// uses (user and system time over wall time) and its resident memory, while the picture
-// stands still (the title, faded in) and while the play loop runs; beside them the same for
-// the bare SDL yardstick (sdl_yardstick.cpp) on the same path, presenting nothing (still) and
-// as many pictures a second, whole and in parts of the same size, as the program's run
-// presented (its PC_VERBOSE count), and the ratios.
+// program's start to the first frame shown on the display, and the share of one core the process
+// uses (user and system time over wall time) and its resident memory in three spans: "still",
+// the title standing after its fade; "play", level 1 played along its route (the repository's
+// level-1 demo script, with the title standing for 6 s before Enter); "deaths", level 1 with no
+// key pressed after Enter, the player shot again and again (a run of its own). Beside them the
+// same for the bare SDL yardstick (sdl_yardstick.cpp) on the same path, presenting nothing
+// (still) and, for each of the other spans, as many pictures a second, whole and in parts of
+// the same size, as the program presented in that span (its PC_VERBOSE counts), and the ratios.
+// The demo program has no title and no deaths: its play span is its moving block.
 // Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,9 +16,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,20 +152,23 @@ Span MeasureSpan(pid_t child, double seconds) {
   return span;
 }
 
+// A run of the program (or the yardstick) in the folder on a script there, its output in the
+// log there.
 pid_t Start(const std::string& displayName, const std::string& folder, const std::vector<std::string>& command,
-            const std::string& render) {
+            const std::string& render, const std::string& script, const std::string& log) {
   pid_t child = fork();
   if (child == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
     setenv("DISPLAY", displayName.c_str(), 1);
     setenv("PC_HOST", "sdl", 1);
-    setenv("PC_SCRIPT", "bench.script", 1);
+    setenv("PC_SCRIPT", script.c_str(), 1);
     setenv("PC_RENDER", render.c_str(), 1);
     setenv("PC_VERBOSE", "1", 1);
+    setenv("PC_PAUSE", "never", 1);  // runs share the display: one without the focus goes on
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int log = open("bench.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(log, 1);
-    dup2(log, 2);
+    int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(output, 1);
+    dup2(output, 2);
     std::vector<char*> argv;
     for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
@@ -170,23 +178,49 @@ pid_t Start(const std::string& displayName, const std::string& folder, const std
   return child;
 }
 
+// As closing the window: the program ends through its exit chain.
 int Stop(pid_t child) {
-  kill(child, SIGTERM);  // as closing the window: the program ends through its exit chain
+  kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
   return status;
 }
 
+bool EndedCleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// The scripts, in the folder. The game: the title fades in in about a second and stands until
+// Enter at 6 s starts the first level; then either the route through level 1 or no key at all.
+// The demo: a key leaves its text screen for the moving block.
+constexpr const char* RouteScript = "route.script";
+constexpr const char* DeathsScript = "deaths.script";
 constexpr double StillSeconds = 3.5;  // the title measured standing
 
-struct PathFigures {
-  double firstFrame = -1;  // ms
-  Span still, play, bareStill, barePlay;
-  int status = 0;
-};
+// When the spans begin, in seconds from the program's start: a second after the loop starts.
+double SpansFrom(bool game) { return game ? 7.0 : 1.3; }
+
+// The route with its first wait for the program to ask for a key given as the title's 6 s.
+bool WriteScripts(const std::string& folder, bool game) {
+  if (!game) {
+    std::ofstream(folder + "/" + RouteScript) << "clock 12:00:00.00\nwait 300ms\npress Space\n";
+    return true;
+  }
+  std::ifstream route(SDL_BENCH_ROUTE);
+  std::ofstream script(folder + "/" + RouteScript);
+  std::string line;
+  bool titleWait = false;
+  while (std::getline(route, line)) {
+    if (!titleWait && line == "idle") {
+      line = "wait 6s";
+      titleWait = true;
+    }
+    script << line << "\n";
+  }
+  std::ofstream(folder + "/" + DeathsScript) << "clock 12:00:00.00\nwait 6s\npress Enter\n";
+  return titleWait && script.good();
+}
 
 // What the program presented, from its last line "sdl: F frames, W presented whole and P in
-// parts of A % of the picture each".
+// parts of A % of the picture each"; over a span, the same a second.
 struct Presented {
   double whole = 0, parts = 0, share = 0;
 };
@@ -204,76 +238,182 @@ Presented ReadPresented(const std::string& log) {
   return presented;
 }
 
+// A second, what a run presented from `before` (a run stopped where the span began) to `after`.
+Presented PresentedInSpan(const Presented& before, const Presented& after, double seconds) {
+  const double parts = after.parts - before.parts;
+  return Presented{(after.whole - before.whole) / seconds, parts / seconds,
+                   parts > 0 ? (after.parts * after.share - before.parts * before.share) / parts : 0};
+}
+
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", value);
   return text;
 }
 
-PathFigures MeasurePath(const std::string& displayName, const std::string& folder, const std::string& program,
-                        bool game, const std::string& render, double measured) {
-  PathFigures figures;
-  // The game: the title fades in in about a second and stands until Enter at 6 s starts the
-  // first level; the demo: a key leaves its text screen for the moving block. Then nothing is
-  // pressed while the loop runs.
-  const double loopStarts = game ? 7.0 : 0.3;
-  std::ofstream(folder + "/bench.script") << "clock 12:00:00.00\n"
-                                          << (game ? "wait 6s\npress Enter\n" : "wait 300ms\npress Space\n");
-  const Clock::time_point start = Clock::now();
-  const pid_t child = Start(displayName, folder, {program}, render);
+// One run of the program on a script, its output in the log, measured over the span from `from`
+// for `seconds`, then stopped; with `title`, also the still title before the span.
+struct Run {
+  double firstFrame = -1;  // ms
+  Span still, span;
+  double spanSeconds = 0;
+  Presented presented;  // in all, at its end
+  int status = 0;
+};
+
+double FirstFrameMs(const std::string& displayName, Clock::time_point start) {
   Display* display = nullptr;
   while (display == nullptr && SecondsSince(start) < 10) {
     display = XOpenDisplay(displayName.c_str());
     if (display == nullptr) Sleep(0.01);
   }
+  double firstFrame = -1;
   bool windowShown = false;
   while (display != nullptr && SecondsSince(start) < 20) {
     if (!windowShown) windowShown = WindowShown(display);
     if (windowShown && DisplayShowsSomething(display)) {
-      figures.firstFrame = SecondsSince(start) * 1000;
+      firstFrame = SecondsSince(start) * 1000;
       break;
     }
     Sleep(0.002);
   }
   if (display != nullptr) XCloseDisplay(display);
-  if (game) {  // the title has faded in 1.5 s after it first showed; Enter comes at 6 s
-    const double stillFrom = figures.firstFrame / 1000 + 1.5 - SecondsSince(start);
-    if (stillFrom > 0) Sleep(stillFrom);
-    figures.still = MeasureSpan(child, StillSeconds);
+  return firstFrame;
+}
+
+void SleepUntil(Clock::time_point start, double seconds) {
+  if (seconds > SecondsSince(start)) Sleep(seconds - SecondsSince(start));
+}
+
+Run MeasureRun(const std::string& displayName, const std::string& folder, const std::string& program,
+               const std::string& render, const std::string& script, const std::string& log, bool title,
+               double from, double seconds) {
+  Run run;
+  const Clock::time_point start = Clock::now();
+  const pid_t child = Start(displayName, folder, {program}, render, script, log);
+  run.firstFrame = FirstFrameMs(displayName, start);
+  if (title) {  // the title has faded in 1.5 s after it first showed
+    SleepUntil(start, run.firstFrame / 1000 + 1.5);
+    run.still = MeasureSpan(child, StillSeconds);
   }
-  const double playFrom = loopStarts + 1.0;
-  if (playFrom > SecondsSince(start)) Sleep(playFrom - SecondsSince(start));
-  figures.play = MeasureSpan(child, measured);
-  const double playTo = SecondsSince(start);
-  figures.status = Stop(child);
-  // What the program presented in the span: all it presented, less what the same run (the
-  // same frames at the same virtual times) presents when stopped where the span began.
-  const Presented all = ReadPresented(folder + "/bench.log");
-  const Clock::time_point againStart = Clock::now();
-  const pid_t again = Start(displayName, folder, {program}, render);
-  Sleep(playFrom - SecondsSince(againStart));
-  Stop(again);
-  const Presented before = ReadPresented(folder + "/bench.log");
-  const double span = playTo - playFrom, parts = all.parts - before.parts;
-  const Presented presented{(all.whole - before.whole) / span, parts / span,
-                            parts > 0 ? (all.parts * all.share - before.parts * before.share) / parts : 0};
-  const pid_t still = Start(displayName, folder, {SDL_BENCH_YARDSTICK, render, "60", "0", "0"}, render);
+  SleepUntil(start, from);
+  run.span = MeasureSpan(child, seconds);
+  run.spanSeconds = SecondsSince(start) - from;
+  run.status = Stop(child);
+  run.presented = ReadPresented(folder + "/" + log);
+  return run;
+}
+
+// A run again on a script in a folder of its own (the game holds a lock in its folder while it
+// runs), stopped where a span began.
+struct RunUntil {
+  std::string folder, script;
+  double at;  // seconds from its start
+};
+
+// What runs on these scripts (the same frames at the same virtual times) have presented when
+// stopped at their times: all started at once, each stopped at its time.
+std::vector<Presented> PresentedUntil(const std::string& displayName, const std::string& program,
+                                      const std::string& render, const std::vector<RunUntil>& runs) {
+  const Clock::time_point start = Clock::now();
+  std::vector<pid_t> children;
+  for (const RunUntil& run : runs)
+    children.push_back(Start(displayName, run.folder, {program}, render, run.script, "before.log"));
+  std::vector<size_t> order(runs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return runs[a].at < runs[b].at; });
+  for (size_t i : order) {  // each told to stop at its time; the others not kept waiting for its end
+    SleepUntil(start, runs[i].at);
+    kill(children[i], SIGTERM);
+  }
+  std::vector<Presented> presented;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    waitpid(children[i], nullptr, 0);
+    presented.push_back(ReadPresented(runs[i].folder + "/before.log"));
+  }
+  return presented;
+}
+
+// The yardstick on the path presenting at these rates, measured for `seconds` after a second
+// to settle.
+Span MeasureBare(const std::string& displayName, const std::string& folder, const std::string& render,
+                 const Presented& rates, double seconds) {
+  const pid_t bare = Start(displayName, folder,
+                           {SDL_BENCH_YARDSTICK, render, "60", Number(rates.whole), Number(rates.parts),
+                            Number(rates.share)},
+                           render, "", "bare.log");
   Sleep(1.0);
-  figures.bareStill = MeasureSpan(still, game ? StillSeconds : measured);
-  Stop(still);
-  const pid_t play = Start(displayName, folder,
-                           {SDL_BENCH_YARDSTICK, render, "60", Number(presented.whole), Number(presented.parts),
-                            Number(presented.share)},
-                           render);
-  Sleep(1.0);
-  figures.barePlay = MeasureSpan(play, measured);
-  Stop(play);
-  std::printf("%-8s presented in the play span: %.1f pictures a second whole, %.1f in parts of %.2f %% of the "
-              "picture\n", render.c_str(), presented.whole, presented.parts, presented.share);
+  const Span span = MeasureSpan(bare, seconds);
+  Stop(bare);
+  return span;
+}
+
+// A span of the program's and the yardstick's figures beside it.
+struct SpanFigures {
+  Span program, bare;
+  Presented rates;  // what the program presented a second
+};
+
+struct PathFigures {
+  double firstFrame = -1;  // ms
+  Span still, bareStill;
+  SpanFigures play, deaths;
+  bool clean = true;
+};
+
+// The runs measured and the yardstick go in the first folder, the runs again in the others.
+PathFigures MeasurePath(const std::string& displayName, const std::vector<std::string>& folders,
+                        const std::string& program, bool game, const std::string& render, double measured) {
+  PathFigures figures;
+  const std::string& folder = folders[0];
+  const double from = SpansFrom(game);
+  const Run play = MeasureRun(displayName, folder, program, render, RouteScript, "play.log", game, from, measured);
+  figures.firstFrame = play.firstFrame;
+  figures.still = play.still;
+  figures.play.program = play.span;
+  figures.clean = EndedCleanly(play.status);
+  Run deaths;
+  if (game) {
+    deaths = MeasureRun(displayName, folder, program, render, DeathsScript, "deaths.log", false, from, measured);
+    figures.deaths.program = deaths.span;
+    figures.clean = figures.clean && EndedCleanly(deaths.status);
+  }
+  std::vector<RunUntil> again = {{folders[1], RouteScript, from}};
+  if (game) again.push_back({folders[2], DeathsScript, from});
+  const std::vector<Presented> before = PresentedUntil(displayName, program, render, again);
+  figures.play.rates = PresentedInSpan(before[0], play.presented, play.spanSeconds);
+  figures.bareStill = MeasureBare(displayName, folder, render, Presented{}, game ? StillSeconds : measured);
+  figures.play.bare = MeasureBare(displayName, folder, render, figures.play.rates, measured);
+  if (game) {
+    figures.deaths.rates = PresentedInSpan(before[1], deaths.presented, deaths.spanSeconds);
+    figures.deaths.bare = MeasureBare(displayName, folder, render, figures.deaths.rates, measured);
+  }
+  for (const auto& [name, span] : {std::pair{"play", &figures.play}, std::pair{"deaths", &figures.deaths}}) {
+    if (span->program.share < 0) continue;
+    std::printf("%-8s presented in the %s span: %.1f pictures a second whole, %.1f in parts of %.2f %% of the "
+                "picture\n", render.c_str(), name, span->rates.whole, span->rates.parts, span->rates.share);
+  }
   return figures;
 }
 
-double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+// A folder for runs: a copy of the game's folder with the scripts.
+bool MakeGameFolder(const std::string& folder, bool game) {
+  if (mkdir(folder.c_str(), 0755) != 0) return false;
+  if (game && std::system(("cp -R '" SDL_BENCH_GAME_DIR "'/. '" + folder + "'").c_str()) != 0) return false;
+  return WriteScripts(folder, game);
+}
+
+// A figure in the table, or "-" where none was measured.
+std::string Figure(double value, int decimals) {
+  if (value < 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void RemoveFolder(const std::string& folder) { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+std::string Ratio(double a, double b) { return a >= 0 && b > 0 ? Figure(a / b, 2) : "-"; }
 
 }  // namespace
 
@@ -287,36 +427,52 @@ int main(int argc, char** argv) {
   }
   std::string program = game ? SDL_BENCH_GAME : SDL_BENCH_DEMO;
 
+  char folderTemplate[] = "/tmp/sdl_host_bench.XXXXXX";
+  const std::string top = mkdtemp(folderTemplate);
+  std::vector<std::string> folders;
+  for (const char* name : {"run", "again-play", "again-deaths"}) {
+    folders.push_back(top + "/" + name);
+    if (!MakeGameFolder(folders.back(), game)) {
+      std::printf("no game folder with the route (%s) in %s: nothing measured\n", SDL_BENCH_ROUTE,
+                  folders.back().c_str());
+      RemoveFolder(top);
+      return 1;
+    }
+  }
+
   pid_t server = 0;
   int displayNumber = StartDisplay(server);
   if (displayNumber < 0) {
     std::printf("no Xvfb to run a display on: nothing measured\n");
+    RemoveFolder(top);
     return 0;
   }
-  std::string displayName = ":" + std::to_string(displayNumber);
+  const std::string displayName = std::string(":") + std::to_string(displayNumber);
   XSetErrorHandler(IgnoreXError);
-
-  char folderTemplate[] = "/tmp/sdl_host_bench.XXXXXX";
-  std::string folder = mkdtemp(folderTemplate);
-  if (game) std::system(("cp -R '" SDL_BENCH_GAME_DIR "'/. " + folder).c_str());
 
   std::printf("program: %s, in a window on Xvfb\n", program.c_str());
   bool clean = true;
   std::vector<std::pair<const char*, PathFigures>> all;
   for (const char* render : {"gl", "surface"}) {
-    all.emplace_back(render, MeasurePath(displayName, folder, program, game, render, measured));
-    clean = clean && WIFEXITED(all.back().second.status) && WEXITSTATUS(all.back().second.status) == 0;
+    all.emplace_back(render, MeasurePath(displayName, folders, program, game, render, measured));
+    clean = clean && all.back().second.clean;
   }
-  std::printf("%-8s %8s %8s %8s %9s %8s %8s %9s %10s %10s %9s\n", "path", "first ms", "still %", "play %",
-              "play KiB", "bare st%", "bare %", "bare KiB", "still/bare", "play/bare", "KiB/bare");
+  std::printf("%-8s %8s %8s %8s %8s %9s %8s %8s %8s %9s %10s %10s %11s %9s\n", "path", "first ms", "still %",
+              "play %", "deaths %", "play KiB", "bare st%", "bare %", "bare de%", "bare KiB", "still/bare",
+              "play/bare", "deaths/bare", "KiB/bare");
   for (const auto& [render, f] : all)
-    std::printf("%-8s %8.0f %8.1f %8.1f %9ld %8.1f %8.1f %9ld %10.2f %10.2f %9.2f\n", render, f.firstFrame,
-                f.still.share, f.play.share, f.play.resident, f.bareStill.share, f.barePlay.share,
-                f.barePlay.resident, Ratio(f.still.share, f.bareStill.share), Ratio(f.play.share, f.barePlay.share),
-                Ratio(static_cast<double>(f.play.resident), static_cast<double>(f.barePlay.resident)));
+    std::printf("%-8s %8s %8s %8s %8s %9s %8s %8s %8s %9s %10s %10s %11s %9s\n", render,
+                Figure(f.firstFrame, 0).c_str(), Figure(f.still.share, 1).c_str(),
+                Figure(f.play.program.share, 1).c_str(), Figure(f.deaths.program.share, 1).c_str(),
+                Figure(static_cast<double>(f.play.program.resident), 0).c_str(), Figure(f.bareStill.share, 1).c_str(),
+                Figure(f.play.bare.share, 1).c_str(), Figure(f.deaths.bare.share, 1).c_str(),
+                Figure(static_cast<double>(f.play.bare.resident), 0).c_str(),
+                Ratio(f.still.share, f.bareStill.share).c_str(), Ratio(f.play.program.share, f.play.bare.share).c_str(),
+                Ratio(f.deaths.program.share, f.deaths.bare.share).c_str(),
+                Ratio(static_cast<double>(f.play.program.resident), static_cast<double>(f.play.bare.resident)).c_str());
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
-  if (clean) std::system(("rm -rf " + folder).c_str());
-  else std::printf("a run did not end cleanly: see %s/bench.log\n", folder.c_str());
+  if (clean) RemoveFolder(top);
+  else std::printf("a run did not end cleanly: see play.log and deaths.log in %s\n", folders[0].c_str());
   return 0;
 }
