@@ -24,9 +24,12 @@ uint64_t SamplesBefore(VirtualTime t) {
   return t / Seconds * Rate + (t % Seconds * Rate + Seconds - 1) / Seconds;
 }
 
+// Nothing sounds: a mix renders silence.
+bool MixingSilence() { return !VoicePlaying() && !SpeakerOn(); }
+
 void MixerEventDue(VirtualTime due) {
   MixUpTo(due);
-  ScheduleEvent(due + MixInterval, MixerEventDue);
+  ScheduleEvent(due + MixInterval, MixerEventDue, MixingSilence);
 }
 
 int16_t ToSample(float value) {
@@ -68,7 +71,7 @@ void ResetMixer() {
   Rate = Host.audioRate;
   RenderedSamples = 0;
   SpeakerPhase = 0.0;
-  if (Rate > 0) ScheduleEvent(MixInterval, MixerEventDue);
+  if (Rate > 0) ScheduleEvent(MixInterval, MixerEventDue, MixingSilence);
 }
 
 void StopMixer() {

@@ -415,5 +415,27 @@ TEST(SdlHostPace, TheWaiterQueuesAKeyAtTheTimeItCame) {
   host.Stop(0);
 }
 
+// A waiter that sleeps 100 ms past its frame, on purpose or not: the PC then trails the wall
+// clock by more than the lag that is forgotten. Waited for on purpose, the schedule stays; else
+// the lag is forgotten (the schedule moves on by it).
+VirtualTime OnPurposeUntil = 0;
+VirtualTime SleepPastFrame(uint64_t, VirtualTime now) {
+  SleepUntilWall(PacedWall(now + 100 * Milliseconds));
+  return OnPurposeUntil != 0 ? OnPurposeUntil : now;
+}
+
+TEST(Pace, ALagWaitedForOnPurposeIsNotForgotten) {
+  for (const bool onPurpose : {true, false}) {
+    OnPurposeUntil = onPurpose ? 100 * Milliseconds : 0;
+    SetPaceWaiter(SleepPastFrame);
+    StartPacing(0);
+    const uint64_t base = PacedWall(0);
+    KeepPace(1 * Milliseconds);  // ahead of the wall clock: the waiter sleeps 100 ms past it
+    KeepPace(2 * Milliseconds);  // about 99 ms behind
+    EXPECT_EQ(PacedWall(0) == base, onPurpose) << (onPurpose ? "on purpose" : "not on purpose");
+  }
+  SetPaceWaiter(nullptr);
+}
+
 }  // namespace
 #endif
