@@ -16,11 +16,24 @@ constexpr uint32_t DrainLimitMilliseconds = 250;
 SDL_AudioDeviceID AudioDevice = 0;
 uint32_t AudioRate = 0;
 std::vector<int16_t> AudioSilence;
+// The device ran dry and no sound has come since: silence is not queued (the device plays
+// silence by itself), so the first sound after it starts a cushion after it came, however much
+// silence the PC caught up on in one go after sleeping through a key wait.
+bool Dry = true;
+
+bool AllSilent(const int16_t* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (samples[i] != 0) return false;
+  return true;
+}
 
 void QueueAudioSamples(const int16_t* samples, size_t count) {
   if (AudioDevice == 0 || count == 0) return;
   size_t cushion = AudioRate / 50;  // 20 ms
   size_t queued = SDL_GetQueuedAudioSize(AudioDevice) / sizeof(int16_t);
+  Dry = Dry || queued == 0;
+  if (Dry && AllSilent(samples, count)) return;
+  Dry = false;
   if (queued == 0) {
     // At the start and after the device ran dry, rebuild the cushion first.
     SDL_QueueAudio(AudioDevice, AudioSilence.data(), cushion * sizeof(int16_t));
@@ -73,11 +86,14 @@ bool OpenSdlAudio(HostInterface& host) {
   }
   AudioRate = static_cast<uint32_t>(obtained.freq);
   AudioSilence.assign(AudioRate / 50, 0);
+  Dry = true;
   host.audioRate = AudioRate;
   host.AudioSamples = QueueAudioSamples;
   SDL_PauseAudioDevice(AudioDevice, 0);
   return true;
 }
+
+size_t SdlAudioQueued() { return AudioDevice == 0 ? 0 : SDL_GetQueuedAudioSize(AudioDevice) / sizeof(int16_t); }
 
 void PauseSdlAudio(bool paused) {
   if (AudioDevice == 0) return;

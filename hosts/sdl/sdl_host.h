@@ -88,6 +88,8 @@ bool OpenSdlAudio(HostInterface& host);
 void CloseSdlAudio();
 // Sound stops while the window pauses the PC, and goes on after.
 void PauseSdlAudio(bool paused);
+// The samples waiting for the device.
+size_t SdlAudioQueued();
 
 // Gamepads, plugged in before the start or at any time: their presses become PC keys.
 void OpenSdlGamepads();

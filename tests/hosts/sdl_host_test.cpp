@@ -415,6 +415,23 @@ TEST(SdlHostPace, TheWaiterQueuesAKeyAtTheTimeItCame) {
   host.Stop(0);
 }
 
+// Silence caught up on in one go (after a key wait slept through) is not queued while the
+// device is dry: the first sound after it waits only the cushion, not the silence too.
+TEST(SdlHostAudio, SilenceIsNotQueuedBeforeTheFirstSound) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  HostInterface host;
+  ASSERT_TRUE(OpenSdlAudio(host));
+  const std::vector<int16_t> silence(host.audioRate / 10, 0), sound(host.audioRate / 100, 1000);
+  host.AudioSamples(silence.data(), silence.size());
+  EXPECT_EQ(SdlAudioQueued(), 0u) << "100 ms of silence";
+  host.AudioSamples(sound.data(), sound.size());
+  EXPECT_LE(SdlAudioQueued(), host.audioRate / 50 + sound.size()) << "the cushion and the sound, no more";
+  EXPECT_GT(SdlAudioQueued(), sound.size() / 2);
+  host.AudioSamples(silence.data(), silence.size());
+  EXPECT_GT(SdlAudioQueued(), silence.size() / 4) << "silence after a sound is queued as it comes";
+  CloseSdlAudio();
+}
+
 // A waiter that sleeps 100 ms past its frame, on purpose or not: the PC then trails the wall
 // clock by more than the lag that is forgotten. Waited for on purpose, the schedule stays; else
 // the lag is forgotten (the schedule moves on by it).
