@@ -424,6 +424,7 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
     Sdl.waitedFrom = now;
     return NextRetrace(now);
   }
+  FlushSdlAudio();
   SDL_Event event;
   const uint64_t start = WallNanoseconds();
   const bool arrived = SDL_WaitEventTimeout(&event, WaitSlice) != 0;
@@ -448,6 +449,7 @@ bool PictureStandsStill() {
 // Waits until the wall clock reaches `deadline`, taking input meanwhile (each event at the
 // virtual time it came); with `endAtInput`, only until the first event. True when one came.
 bool WaitForWall(uint64_t deadline, VirtualTime now, bool endAtInput) {
+  FlushSdlAudio();
   SDL_Event event;
   bool came = false;
   // With no gamepad to read, the display is all there is to wait on.

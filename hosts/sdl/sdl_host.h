@@ -88,6 +88,8 @@ bool OpenSdlAudio(HostInterface& host);
 void CloseSdlAudio();
 // Sound stops while the window pauses the PC, and goes on after.
 void PauseSdlAudio(bool paused);
+// Hands the sound gathered since the last flush to the device: before the host sleeps.
+void FlushSdlAudio();
 // The samples waiting for the device.
 size_t SdlAudioQueued();
 

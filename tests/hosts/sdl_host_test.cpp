@@ -415,20 +415,27 @@ TEST(SdlHostPace, TheWaiterQueuesAKeyAtTheTimeItCame) {
   host.Stop(0);
 }
 
-// Silence caught up on in one go (after a key wait slept through) is not queued while the
-// device is dry: the first sound after it waits only the cushion, not the silence too.
+// The sound is handed to the device once a burst of the PC's, before the host sleeps. Silence
+// caught up on in one go (after a key wait slept through) is not queued while the device is
+// dry: the first sound after it waits only the cushion, not the silence too.
 TEST(SdlHostAudio, SilenceIsNotQueuedBeforeTheFirstSound) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   HostInterface host;
   ASSERT_TRUE(OpenSdlAudio(host));
-  const std::vector<int16_t> silence(host.audioRate / 10, 0), sound(host.audioRate / 100, 1000);
-  host.AudioSamples(silence.data(), silence.size());
-  EXPECT_EQ(SdlAudioQueued(), 0u) << "100 ms of silence";
+  const size_t cushion = host.audioRate / 50;
+  const std::vector<int16_t> silence(host.audioRate / 100, 0), sound(host.audioRate / 100, 1000);
+  for (int piece = 0; piece < 5; ++piece) host.AudioSamples(silence.data(), silence.size());
+  FlushSdlAudio();
+  EXPECT_EQ(SdlAudioQueued(), 0u) << "50 ms of silence";
+  host.AudioSamples(silence.data(), silence.size() / 2);
   host.AudioSamples(sound.data(), sound.size());
-  EXPECT_LE(SdlAudioQueued(), host.audioRate / 50 + sound.size()) << "the cushion and the sound, no more";
-  EXPECT_GT(SdlAudioQueued(), sound.size() / 2);
+  EXPECT_EQ(SdlAudioQueued(), 0u) << "gathered until the flush";
+  FlushSdlAudio();
+  EXPECT_LE(SdlAudioQueued(), cushion + sound.size()) << "the cushion and the sound, no more";
+  EXPECT_GT(SdlAudioQueued(), cushion / 2);
   host.AudioSamples(silence.data(), silence.size());
-  EXPECT_GT(SdlAudioQueued(), silence.size() / 4) << "silence after a sound is queued as it comes";
+  FlushSdlAudio();
+  EXPECT_GT(SdlAudioQueued(), cushion) << "silence after a sound is queued as it comes";
   CloseSdlAudio();
 }
 
