@@ -48,6 +48,7 @@ uint8_t SystemPortValue();             // system_port.cpp: the speaker gate bits
 void ResetKeyboardController();        // keyboard.cpp
 void KeyboardAcknowledged();           // keyboard.cpp: port 61h bit 7 pulsed
 bool KeyboardInputPending();           // keyboard.cpp
+bool KeyboardSending();                // keyboard.cpp: bytes of a key on their way, not only keys to come
 // keyboard.cpp: while the PC's clock stands still, the next byte or the next queued key event
 // now, whatever its time; false when there is none or the last byte awaits its interrupt.
 bool SendNextKeyboardInputNow();
@@ -63,6 +64,7 @@ void ResetBiosKeyboard();              // keyboard.cpp: int 9, int 16h, the buff
 // key is pressed or the host asks the program to stop.
 void HoldWhilePaused();
 void ResetBiosTimer(uint32_t ticksAtPowerOn);  // timer.cpp: int 8, int 1Ah, the tick count
+bool BiosTimerHandlesTicks();                   // timer.cpp: int 8 is still the BIOS's own
 
 // ---- DOS (dos/) ----
 void ResetDos();                       // services.cpp: vectors, Ctrl-Break

@@ -90,6 +90,13 @@ void PowerOn(const HostInterface& host);
 // The current virtual time.
 VirtualTime MachineTime();
 
+// While the program waits for a key (the host's Poll and WaitForInput from that wait): the
+// first time at which anything but a frame can happen in the PC (the program's code runs, a
+// key or a script step comes, sound plays), or NeverTime. Until then every frame is the
+// picture as it is now, and a host whose picture stands still may sleep through them. At any
+// other time: now.
+VirtualTime QuietUntil();
+
 // Calls `handler` once virtual time reaches `due` (script steps, captures, timeouts).
 using TimeHandler = void (*)(VirtualTime due);
 void ScheduleHostEvent(VirtualTime due, TimeHandler handler);

@@ -22,6 +22,8 @@ uint64_t MachineActivity = 0;
 void (*PowerOffHook)(int exitCode) = nullptr;
 
 namespace {
+// MachineActivity while the BIOS's key wait has done nothing but wait (0 outside the wait).
+uint64_t QuietActivity = 0;
 constexpr int FaultExitCode = 126;
 constexpr int NoInputExitCode = 124;
 constexpr uint64_t HundredthsPerDay = 8640000;
@@ -120,6 +122,7 @@ void PowerOn(const HostInterface& host) {
   Delivering = false;
   NextPoll = 0;
   MachineActivity = 0;
+  QuietActivity = 0;
   ResetClock(Settings.cpu);
   const FarPointer ignore = NativeAddress(IgnoreInterrupt);
   for (int vector = 0; vector < 256; ++vector) SetInterruptVector(static_cast<uint8_t>(vector), ignore);
@@ -169,15 +172,26 @@ void EndForLackOfInput() {
   PowerOff(NoInputExitCode);
 }
 
+// Quiet while the key wait's own doings are all that happened since it began: anything the
+// program could see (an interrupt delivered) moves MachineActivity past it.
+VirtualTime QuietUntil() {
+  if (MachineActivity != QuietActivity || KeyboardSending() || InterruptLinesRaised() || BreakRequested())
+    return MachineTime();
+  return NextWakingEventTime();
+}
+
 void WaitForKeyboardInput() {
   EnableInterrupts();  // the BIOS waits with interrupts on
   ++MachineActivity;
+  QuietActivity = MachineActivity;
   // A stop is taken here too, whether or not time passes in the wait.
   if (Host.Poll) Host.Poll(MachineTime());
   DeliverBreakRequest();
   if (KeyboardInputPending()) {
     const VirtualTime next = NextEventTime();
+    QuietActivity = MachineActivity + 1;  // PassTime counts itself once
     PassTime(next > MachineTime() ? next - MachineTime() : 0);
+    QuietActivity = 0;
     return;
   }
   const VirtualTime when = Host.WaitForInput ? Host.WaitForInput(MachineTime()) : NeverTime;
@@ -186,5 +200,7 @@ void WaitForKeyboardInput() {
   const VirtualTime next = NextEventTime();
   VirtualTime target = when < next ? when : next;
   if (target < now) target = now;
+  QuietActivity = MachineActivity + 1;  // PassTime counts itself once
   PassTime(target - now);
+  QuietActivity = 0;
 }

@@ -7,6 +7,15 @@
 
 HostSetup HostSettings;
 
+namespace {
+// A 0-or-1 setting, left as it is when unset.
+void ReadFlag(const char* name, bool& flag) {
+  if (const char* v = std::getenv(name)) {
+    if (!ParseFlag(v, flag)) BadSetting(name, v, "0 or 1");
+  }
+}
+}  // namespace
+
 void ReadHostSettings() {
   HostSettings = HostSetup{};
   auto get = [](const char* name) -> const char* { return std::getenv(name); };
@@ -26,9 +35,7 @@ void ReadHostSettings() {
     if (!ParseNumber(v, HostSettings.timeout) || !(HostSettings.timeout > 0 && HostSettings.timeout < 1e7))
       BadSetting("PC_TIMEOUT", v, "virtual seconds");
   }
-  if (const char* v = get("PC_REALTIME")) {
-    if (!ParseFlag(v, HostSettings.realtime)) BadSetting("PC_REALTIME", v, "0 or 1");
-  }
+  ReadFlag("PC_REALTIME", HostSettings.realtime);
   if (const char* v = get("PC_ASPECT")) {
     if (std::strcmp(v, "1:1") == 0) HostSettings.squarePixels = true;
     else if (std::strcmp(v, "4:3") == 0) HostSettings.squarePixels = false;
@@ -39,16 +46,12 @@ void ReadHostSettings() {
     if (!ParseWhole(v, scale) || scale > 16) BadSetting("PC_SCALE", v, "0 to 16");
     HostSettings.scale = static_cast<int>(scale);
   }
-  if (const char* v = get("PC_FULLSCREEN")) {
-    if (!ParseFlag(v, HostSettings.fullscreen)) BadSetting("PC_FULLSCREEN", v, "0 or 1");
-  }
+  ReadFlag("PC_FULLSCREEN", HostSettings.fullscreen);
   if (const char* v = get("PC_RENDER")) {
     if (std::strcmp(v, "gl") && std::strcmp(v, "surface") && *v) BadSetting("PC_RENDER", v, "gl or surface");
     HostSettings.render = v;
   }
-  if (const char* v = get("PC_VERBOSE")) {
-    if (!ParseFlag(v, HostSettings.verbose)) BadSetting("PC_VERBOSE", v, "0 or 1");
-  }
+  ReadFlag("PC_VERBOSE", HostSettings.verbose);
   if (const char* v = get("PC_PAUSE")) {
     if (std::strcmp(v, "focus") == 0) HostSettings.pauseOnFocusLoss = true;
     else if (std::strcmp(v, "never") == 0) HostSettings.pauseOnFocusLoss = false;

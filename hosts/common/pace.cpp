@@ -10,7 +10,12 @@ constexpr VirtualTime BehindTolerance = FramePeriod + 20 * Milliseconds;
 uint64_t WallBase = 0;  // wall nanoseconds that correspond to VirtualBase
 VirtualTime VirtualBase = 0;
 
-void SleepUntil(uint64_t wall, VirtualTime) { SleepUntilWall(wall); }
+VirtualTime WaitedFor = 0;  // the PC trails the wall clock on purpose until this virtual time
+
+VirtualTime SleepUntil(uint64_t wall, VirtualTime now) {
+  SleepUntilWall(wall);
+  return now;
+}
 PaceWaiter Waiter = SleepUntil;
 }  // namespace
 
@@ -33,20 +38,23 @@ VirtualTime PacedTime(uint64_t wall, VirtualTime now) {
   return paced > now ? paced : now;
 }
 
+uint64_t PacedWall(VirtualTime t) { return WallBase + (t - VirtualBase); }
+
 void SetPaceWaiter(PaceWaiter waiter) { Waiter = waiter != nullptr ? waiter : SleepUntil; }
 
 void StartPacing(VirtualTime now) {
   WallBase = WallNanoseconds();
   VirtualBase = now;
+  WaitedFor = now;
 }
 
 void KeepPace(VirtualTime now) {
   const uint64_t wall = WallNanoseconds() - WallBase;
   const VirtualTime elapsed = now - VirtualBase;
-  if (wall > elapsed + BehindTolerance) {
+  if (wall > elapsed + BehindTolerance && now >= WaitedFor) {
     WallBase += wall - elapsed;  // the process was stopped: do not race to catch up
     return;
   }
   if (elapsed < wall) return;  // catching up on the frame under way
-  Waiter(WallBase + (NextRetrace(now) - VirtualBase), now);
+  WaitedFor = Waiter(PacedWall(NextRetrace(now)), now);
 }

@@ -16,11 +16,32 @@ constexpr uint32_t DrainLimitMilliseconds = 250;
 SDL_AudioDeviceID AudioDevice = 0;
 uint32_t AudioRate = 0;
 std::vector<int16_t> AudioSilence;
+// The samples the mixer gave since the last flush: the PC runs a frame at a time, so they are
+// handed to SDL's queue once a burst, before the host sleeps, not once a millisecond.
+std::vector<int16_t> Gathered;
+// The device ran dry and no sound has come since: silence is not queued (the device plays
+// silence by itself), so the first sound after it starts a cushion after it came, however much
+// silence the PC caught up on in one go after sleeping through a key wait.
+bool Dry = true;
+
+void GatherAudioSamples(const int16_t* samples, size_t count) {
+  if (AudioDevice == 0) return;
+  Gathered.insert(Gathered.end(), samples, samples + count);
+  if (Gathered.size() >= AudioRate / 50) FlushSdlAudio();  // 20 ms: a PC running behind
+}
 
 void QueueAudioSamples(const int16_t* samples, size_t count) {
-  if (AudioDevice == 0 || count == 0) return;
-  size_t cushion = AudioRate / 50;  // 20 ms
+  const size_t cushion = AudioRate / 50;  // 20 ms
   size_t queued = SDL_GetQueuedAudioSize(AudioDevice) / sizeof(int16_t);
+  Dry = Dry || queued == 0;
+  if (Dry) {  // the silence before the first sound
+    while (count > 0 && *samples == 0) {
+      ++samples;
+      --count;
+    }
+    if (count == 0) return;
+  }
+  Dry = false;
   if (queued == 0) {
     // At the start and after the device ran dry, rebuild the cushion first.
     SDL_QueueAudio(AudioDevice, AudioSilence.data(), cushion * sizeof(int16_t));
@@ -73,20 +94,30 @@ bool OpenSdlAudio(HostInterface& host) {
   }
   AudioRate = static_cast<uint32_t>(obtained.freq);
   AudioSilence.assign(AudioRate / 50, 0);
+  Dry = true;
   host.audioRate = AudioRate;
-  host.AudioSamples = QueueAudioSamples;
+  host.AudioSamples = GatherAudioSamples;
   SDL_PauseAudioDevice(AudioDevice, 0);
   return true;
 }
 
+void FlushSdlAudio() {
+  if (AudioDevice != 0 && !Gathered.empty()) QueueAudioSamples(Gathered.data(), Gathered.size());
+  Gathered.clear();
+}
+
+size_t SdlAudioQueued() { return AudioDevice == 0 ? 0 : SDL_GetQueuedAudioSize(AudioDevice) / sizeof(int16_t); }
+
 void PauseSdlAudio(bool paused) {
   if (AudioDevice == 0) return;
+  Gathered.clear();
   if (paused) SDL_ClearQueuedAudio(AudioDevice);
   SDL_PauseAudioDevice(AudioDevice, paused ? 1 : 0);
 }
 
 void CloseSdlAudio() {
   if (AudioDevice == 0) return;
+  FlushSdlAudio();
   // Let the last sound finish playing (a short effect at the end of the program).
   uint32_t waited = 0;
   while (SDL_GetQueuedAudioSize(AudioDevice) > 0 && waited < DrainLimitMilliseconds) {

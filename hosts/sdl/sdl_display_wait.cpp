@@ -30,7 +30,7 @@ bool WaitForDisplayInput(int descriptor, uint64_t until) {
     const timespec timeout{static_cast<time_t>(left / 1000000000ull), static_cast<long>(left % 1000000000ull)};
     pollfd display{descriptor, POLLIN, 0};
     const int ready = ppoll(&display, 1, &timeout, nullptr);
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready > 0 || (ready < 0 && errno == EINTR)) return true;  // a signal: SDL may have queued a quit
+    if (ready < 0) return false;
   }
 }

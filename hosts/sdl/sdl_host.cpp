@@ -26,6 +26,9 @@ constexpr uint64_t PollInterval = 1000000;
 constexpr uint64_t WallMillisecond = 1000000;
 // The pace waiter looks at SDL's event sources other than the display at least this often.
 constexpr uint64_t LookInterval = 100 * WallMillisecond;
+// The longest sleep through the frames of a picture that stands still while the program waits
+// for a key (the BIOS's clock ticks more often than this).
+constexpr VirtualTime LongestQuietWait = 100 * Milliseconds;
 constexpr int WaitSlice = 10;  // ms of one wait for input while the PC's clock stands still
 constexpr int DefaultRefreshRate = 60;
 // More changed rectangles than this waiting for one picture update the whole of it.
@@ -421,6 +424,7 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
     Sdl.waitedFrom = now;
     return NextRetrace(now);
   }
+  FlushSdlAudio();
   SDL_Event event;
   const uint64_t start = WallNanoseconds();
   const bool arrived = SDL_WaitEventTimeout(&event, WaitSlice) != 0;
@@ -433,10 +437,21 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
   return when;
 }
 
-}  // namespace
+// Whether the picture on the screen is the PC's picture now and stays so through frames that
+// run nothing (a mode 13h picture: text mode blinks by itself). A picture drawn since the
+// last frame is taken now, and shown at once.
+bool PictureStandsStill() {
+  if (Sdl.window == nullptr || !Sdl.shown.valid || Sdl.shown.frame.mode != FrameMode::Graphics) return false;
+  if (!Sdl.redraw) TakePicture(CurrentFrame());
+  return !Sdl.redraw;
+}
 
-void SdlWaitForWallClock(uint64_t deadline, VirtualTime now) {
+// Waits until the wall clock reaches `deadline`, taking input meanwhile (each event at the
+// virtual time it came); with `endAtInput`, only until the first event. True when one came.
+bool WaitForWall(uint64_t deadline, VirtualTime now, bool endAtInput) {
+  FlushSdlAudio();
   SDL_Event event;
+  bool came = false;
   // With no gamepad to read, the display is all there is to wait on.
   const bool onDisplay = Sdl.displayDescriptor >= 0 && !SdlGamepadsOpen();
   for (;;) {
@@ -450,10 +465,13 @@ void SdlWaitForWallClock(uint64_t deadline, VirtualTime now) {
         SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
       Sdl.lookDue = false;
       Sdl.lastLook = wall;
-      while (SDL_PollEvent(&event) != 0) HandleEvent(event, PacedTime(WallNanoseconds(), now));
+      while (SDL_PollEvent(&event) != 0) {
+        HandleEvent(event, PacedTime(WallNanoseconds(), now));
+        came = true;
+      }
       wall = WallNanoseconds();
     }
-    if (wall >= deadline) break;
+    if (wall >= deadline || (came && endAtInput)) break;
     const uint64_t due = PresentDue();
     const uint64_t until = due > wall ? std::min(deadline, due) : deadline;
     if (onDisplay) {
@@ -462,9 +480,25 @@ void SdlWaitForWallClock(uint64_t deadline, VirtualTime now) {
       SleepUntilWall(until);
     } else if (SDL_WaitEventTimeout(&event, static_cast<int>((until - wall) / WallMillisecond)) != 0) {
       HandleEvent(event, PacedTime(WallNanoseconds(), now));
+      came = true;
     }
   }
   Sdl.lastPoll = WallNanoseconds();
+  return came;
+}
+}  // namespace
+
+// While the program waits for a key and nothing but frames can happen in the PC, a picture
+// that stands still needs no frame: the wait goes on until the PC's next event (the BIOS's
+// clock tick, at most LongestQuietWait) or the first input, not just to the next retrace.
+VirtualTime SdlWaitForWallClock(uint64_t deadline, VirtualTime now) {
+  const VirtualTime quiet = std::min(QuietUntil(), now + LongestQuietWait);
+  if (quiet > NextRetrace(now) && PictureStandsStill()) {
+    WaitForWall(PacedWall(quiet), now, true);
+    return quiet;
+  }
+  WaitForWall(deadline, now, false);
+  return now;
 }
 
 namespace {

@@ -68,14 +68,16 @@ bool OpenGlIsSoftware(std::string& renderer);
 // The SDL host's pace waiter (hosts/common/pace.h): waits in SDL_WaitEventTimeout until the wall
 // clock reaches `deadline`, never spinning (the last millisecond is slept), and takes each
 // event as it arrives, at PacedTime of its arrival; a picture held back by the present pacing
-// is shown on time meanwhile.
-void SdlWaitForWallClock(uint64_t deadline, VirtualTime now);
+// is shown on time meanwhile. While the program waits for a key with a picture that stands
+// still, it waits past `deadline` to the PC's next event other than a frame (QuietUntil), or
+// only until the first input.
+VirtualTime SdlWaitForWallClock(uint64_t deadline, VirtualTime now);
 
 // The file descriptor of the window's connection to its display (X11), or -1 where there is
 // none to wait on (sdl_display_wait.cpp).
 int SdlDisplayDescriptor(SDL_Window* window);
-// Waits until the display has input for the descriptor (true) or the wall clock (CLOCK_MONOTONIC)
-// reaches `until` (false).
+// Waits until the display has input for the descriptor or a signal came (true: look at the
+// events) or the wall clock (CLOCK_MONOTONIC) reaches `until` (false).
 bool WaitForDisplayInput(int descriptor, uint64_t until);
 
 // The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
@@ -86,6 +88,10 @@ bool OpenSdlAudio(HostInterface& host);
 void CloseSdlAudio();
 // Sound stops while the window pauses the PC, and goes on after.
 void PauseSdlAudio(bool paused);
+// Hands the sound gathered since the last flush to the device: before the host sleeps.
+void FlushSdlAudio();
+// The samples waiting for the device.
+size_t SdlAudioQueued();
 
 // Gamepads, plugged in before the start or at any time: their presses become PC keys.
 void OpenSdlGamepads();

@@ -44,6 +44,8 @@ void TimeOfDayService(Registers& r) {
 }
 }  // namespace
 
+bool BiosTimerHandlesTicks() { return GetInterruptVector(TimerVector) == NativeAddress(BiosTimerHandler); }
+
 void ResetBiosTimer(uint32_t ticksAtPowerOn) {
   SetInterruptVector(TimeOfDayInterrupt, NativeAddress(TimeOfDayService));
   StoreTickCount(ticksAtPowerOn);

@@ -9,6 +9,7 @@ struct PendingEvent {
   VirtualTime due;
   uint64_t order;  // events due at the same time run in the order they were scheduled
   EventHandler handler;
+  QuietTest quiet;
 };
 std::vector<PendingEvent> Pending;  // a small binary heap, earliest first
 uint64_t NextOrder = 0;
@@ -36,12 +37,19 @@ void SiftDown(size_t i) {
 }
 }  // namespace
 
-void ScheduleEvent(VirtualTime due, EventHandler handler) {
-  Pending.push_back({due, NextOrder++, handler});
+void ScheduleEvent(VirtualTime due, EventHandler handler, QuietTest quiet) {
+  Pending.push_back({due, NextOrder++, handler, quiet});
   SiftUp(Pending.size() - 1);
 }
 
 VirtualTime NextEventTime() { return Pending.empty() ? NeverTime : Pending.front().due; }
+
+VirtualTime NextWakingEventTime() {
+  VirtualTime earliest = NeverTime;
+  for (const PendingEvent& event : Pending)
+    if (event.due < earliest && (event.quiet == nullptr || !event.quiet())) earliest = event.due;
+  return earliest;
+}
 
 bool TakeDueEvent(VirtualTime now, VirtualTime& due, EventHandler& handler) {
   if (Pending.empty() || Pending.front().due > now) return false;

@@ -6,10 +6,17 @@
 #include "machine/virtual_time.h"
 
 using EventHandler = void (*)(VirtualTime due);
-// Calls `handler` once the clock reaches `due`. Handlers may schedule again.
-void ScheduleEvent(VirtualTime due, EventHandler handler);
+// Whether an event, were it due now, would be quiet: it runs none of the program's code and
+// changes nothing a program waiting for a key could see (a frame, mixing silence, the BIOS's
+// own clock tick).
+using QuietTest = bool (*)();
+// Calls `handler` once the clock reaches `due`. Handlers may schedule again. `quiet` tells
+// whether the event is quiet (none: never).
+void ScheduleEvent(VirtualTime due, EventHandler handler, QuietTest quiet = nullptr);
 // The earliest pending event time, or NeverTime.
 VirtualTime NextEventTime();
+// The earliest pending event that is not quiet now, or NeverTime.
+VirtualTime NextWakingEventTime();
 // Takes the earliest event if it is due by `now`.
 bool TakeDueEvent(VirtualTime now, VirtualTime& due, EventHandler& handler);
 // Power-on: no events.

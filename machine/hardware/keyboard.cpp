@@ -133,9 +133,9 @@ bool SendNextKeyboardInputNow() {
   return true;
 }
 
-bool KeyboardInputPending() {
-  return !ScheduledKeys.empty() || !Bytes.empty() || AwaitingAcknowledge || LatchScheduled;
-}
+bool KeyboardSending() { return !Bytes.empty() || AwaitingAcknowledge || LatchScheduled; }
+
+bool KeyboardInputPending() { return !ScheduledKeys.empty() || KeyboardSending(); }
 
 VirtualTime NextKeyEventTime() {
   return ScheduledKeys.empty() ? NeverTime : ScheduledKeys.begin()->first;

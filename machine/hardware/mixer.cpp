@@ -24,9 +24,12 @@ uint64_t SamplesBefore(VirtualTime t) {
   return t / Seconds * Rate + (t % Seconds * Rate + Seconds - 1) / Seconds;
 }
 
+// Nothing sounds: a mix renders silence.
+bool MixingSilence() { return !VoicePlaying() && !SpeakerOn(); }
+
 void MixerEventDue(VirtualTime due) {
   MixUpTo(due);
-  ScheduleEvent(due + MixInterval, MixerEventDue);
+  ScheduleEvent(due + MixInterval, MixerEventDue, MixingSilence);
 }
 
 int16_t ToSample(float value) {
@@ -47,14 +50,18 @@ void MixUpTo(VirtualTime t) {
   const bool speakerSounds = frequency > 0.0 && frequency < Rate / 2.0;
   const double step = speakerSounds ? frequency / Rate : 0.0;
   Buffer.clear();
-  for (uint64_t n = RenderedSamples; n < target; ++n) {
-    float value = VoiceLevel * VoiceSampleAt(SampleTime(n));
-    if (speakerSounds) {
-      value += SpeakerPhase < 0.5 ? SpeakerLevel : -SpeakerLevel;
-      SpeakerPhase += step;
-      if (SpeakerPhase >= 1.0) SpeakerPhase -= 1.0;
+  if (!speakerSounds && !VoiceSoundsBetween(SampleTime(RenderedSamples), t)) {
+    Buffer.assign(target - RenderedSamples, 0);  // silence: every sample would mix to 0
+  } else {
+    for (uint64_t n = RenderedSamples; n < target; ++n) {
+      float value = VoiceLevel * VoiceSampleAt(SampleTime(n));
+      if (speakerSounds) {
+        value += SpeakerPhase < 0.5 ? SpeakerLevel : -SpeakerLevel;
+        SpeakerPhase += step;
+        if (SpeakerPhase >= 1.0) SpeakerPhase -= 1.0;
+      }
+      Buffer.push_back(ToSample(value));
     }
-    Buffer.push_back(ToSample(value));
   }
   RenderedSamples = target;
   if (Host.AudioSamples) Host.AudioSamples(Buffer.data(), Buffer.size());
@@ -64,7 +71,7 @@ void ResetMixer() {
   Rate = Host.audioRate;
   RenderedSamples = 0;
   SpeakerPhase = 0.0;
-  if (Rate > 0) ScheduleEvent(MixInterval, MixerEventDue);
+  if (Rate > 0) ScheduleEvent(MixInterval, MixerEventDue, MixingSilence);
 }
 
 void StopMixer() {

@@ -16,7 +16,7 @@ uint8_t Channel2LatchByte = 0;  // 0: next write is the low byte
 void TimerTickDue(VirtualTime) {
   ++TicksSincePowerOn;
   RaiseInterruptLine(TimerLine);
-  ScheduleEvent(TickTime(TicksSincePowerOn + 1), TimerTickDue);
+  ScheduleEvent(TickTime(TicksSincePowerOn + 1), TimerTickDue, BiosTimerHandlesTicks);
 }
 
 uint8_t ReadTimerPorts(uint16_t) { return 0; }
@@ -55,5 +55,5 @@ void ResetPit() {
   Channel2Divisor = 0;
   Channel2LatchByte = 0;
   MapPorts(ChannelPorts, ModePort, ReadTimerPorts, WriteTimerPorts);
-  ScheduleEvent(TickTime(1), TimerTickDue);
+  ScheduleEvent(TickTime(1), TimerTickDue, BiosTimerHandlesTicks);
 }

@@ -250,6 +250,8 @@ float VoiceSampleAt(VirtualTime t) {
   return 0.0f;
 }
 
+bool VoiceSoundsBetween(VirtualTime from, VirtualTime to) { return from < VoiceEnd && to > VoiceStart; }
+
 bool VoicePlaying() { return VoiceActive; }
 
 VirtualTime VoiceEndTime() { return VoiceEnd; }

@@ -39,6 +39,9 @@ bool HoldsVoiceDriver(FarPointer block);
 // For the mixer: the voice sample sounding at virtual time `t` (nanoseconds), -1 to 1, or 0 when
 // no voice sounds then. Valid for times since the last voice change (the mixer catches up first).
 float VoiceSampleAt(VirtualTime t);
+// Whether a voice sounds at any time from `from` up to `to` (VoiceSampleAt is 0 all through
+// when not).
+bool VoiceSoundsBetween(VirtualTime from, VirtualTime to);
 
 // For tests and hosts: whether a voice is playing now, and when the current voice ends.
 bool VoicePlaying();

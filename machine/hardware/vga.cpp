@@ -174,9 +174,12 @@ void ScanOut(Frame& frame, VirtualTime now) {
   frame.font = EgaText() ? EgaFont8x14 : VgaFont8x16;
 }
 
+// A frame runs none of the program's code.
+bool FramesAreQuiet() { return true; }
+
 void FrameDue(VirtualTime due) {
   const uint64_t frame = due / FrameLength;
-  ScheduleEvent(RetraceStart(frame + 1), FrameDue);
+  ScheduleEvent(RetraceStart(frame + 1), FrameDue, FramesAreQuiet);
   ScanOut(ShownFrame, due);
   Host.ShowFrame(ShownFrame);
 }
@@ -196,5 +199,5 @@ void ResetVga(VideoAdapter adapter) {
   Beam = BeamPosition{};
   MapPorts(0x3C7, 0x3C9, ReadVgaPort, WriteVgaPort);
   MapPorts(0x3DA, 0x3DA, ReadVgaPort, nullptr, &InputStatusPort);
-  if (Host.ShowFrame) ScheduleEvent(RetraceStart(1), FrameDue);
+  if (Host.ShowFrame) ScheduleEvent(RetraceStart(1), FrameDue, FramesAreQuiet);
 }

@@ -415,5 +415,51 @@ TEST(SdlHostPace, TheWaiterQueuesAKeyAtTheTimeItCame) {
   host.Stop(0);
 }
 
+// The sound is handed to the device once a burst of the PC's, before the host sleeps. Silence
+// caught up on in one go (after a key wait slept through) is not queued while the device is
+// dry: the first sound after it waits only the cushion, not the silence too.
+TEST(SdlHostAudio, SilenceIsNotQueuedBeforeTheFirstSound) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  HostInterface host;
+  ASSERT_TRUE(OpenSdlAudio(host));
+  const size_t cushion = host.audioRate / 50;
+  const std::vector<int16_t> silence(host.audioRate / 100, 0), sound(host.audioRate / 100, 1000);
+  for (int piece = 0; piece < 5; ++piece) host.AudioSamples(silence.data(), silence.size());
+  FlushSdlAudio();
+  EXPECT_EQ(SdlAudioQueued(), 0u) << "50 ms of silence";
+  host.AudioSamples(silence.data(), silence.size() / 2);
+  host.AudioSamples(sound.data(), sound.size());
+  EXPECT_EQ(SdlAudioQueued(), 0u) << "gathered until the flush";
+  FlushSdlAudio();
+  EXPECT_LE(SdlAudioQueued(), cushion + sound.size()) << "the cushion and the sound, no more";
+  EXPECT_GT(SdlAudioQueued(), cushion / 2);
+  host.AudioSamples(silence.data(), silence.size());
+  FlushSdlAudio();
+  EXPECT_GT(SdlAudioQueued(), cushion) << "silence after a sound is queued as it comes";
+  CloseSdlAudio();
+}
+
+// A waiter that sleeps 100 ms past its frame, on purpose or not: the PC then trails the wall
+// clock by more than the lag that is forgotten. Waited for on purpose, the schedule stays; else
+// the lag is forgotten (the schedule moves on by it).
+VirtualTime OnPurposeUntil = 0;
+VirtualTime SleepPastFrame(uint64_t, VirtualTime now) {
+  SleepUntilWall(PacedWall(now + 100 * Milliseconds));
+  return OnPurposeUntil != 0 ? OnPurposeUntil : now;
+}
+
+TEST(Pace, ALagWaitedForOnPurposeIsNotForgotten) {
+  for (const bool onPurpose : {true, false}) {
+    OnPurposeUntil = onPurpose ? 100 * Milliseconds : 0;
+    SetPaceWaiter(SleepPastFrame);
+    StartPacing(0);
+    const uint64_t base = PacedWall(0);
+    KeepPace(1 * Milliseconds);  // ahead of the wall clock: the waiter sleeps 100 ms past it
+    KeepPace(2 * Milliseconds);  // about 99 ms behind
+    EXPECT_EQ(PacedWall(0) == base, onPurpose) << (onPurpose ? "on purpose" : "not on purpose");
+  }
+  SetPaceWaiter(nullptr);
+}
+
 }  // namespace
 #endif

@@ -2,6 +2,7 @@
 // handler, the buffer, and int 16h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "hosts/common/key_names.h"
@@ -9,7 +10,9 @@
 #include "machine/hardware/clock.h"
 #include "machine/cpu.h"
 #include "machine/hardware/keyboard.h"
+#include "machine/hardware/pit.h"
 #include "machine/hardware/ports.h"
+#include "machine/internal.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -135,6 +138,48 @@ TEST(KeyboardRoad, PauseHoldsTheProgramUntilTheNextKeyWithTheClockStandingStill)
   EXPECT_TRUE(DrainBuffer().empty()) << "the key that ends the pause is used up";
   PassTime(3 * Seconds);
   EXPECT_EQ(DrainBuffer(), std::vector<uint16_t>{0x3062});
+}
+
+// What the host's Poll is told of the PC's quiet (QuietUntil) at each call: (now, quiet until).
+std::vector<std::pair<VirtualTime, VirtualTime>> QuietSeen;
+void RecordQuiet(VirtualTime now) { QuietSeen.emplace_back(now, QuietUntil()); }
+void ProgramTimerHandler(Registers&) { WritePort(0x20, 0x20); }
+
+// While the BIOS waits for a key, nothing but frames, silent mixing and its own clock ticks
+// happen until the key comes: the host is told so at each poll. A timer handler of the
+// program's own ends the quiet at each tick; outside the wait it is always now.
+TEST(KeyboardRoad, TheKeyWaitTellsTheHostHowLongThePcStaysQuiet) {
+  struct Case {
+    const char* what;
+    bool ownTimer;
+  };
+  for (const Case c : {Case{"the BIOS's clock", false}, Case{"the program's own timer handler", true}}) {
+    StartWatching();
+    if (c.ownTimer) SetInterruptVector(8, NativeAddress(ProgramTimerHandler));
+    QuietSeen.clear();
+    Host.Poll = RecordQuiet;
+    Press(0x1E, 2 * Seconds);
+    PassTime(5 * Milliseconds);
+    EXPECT_EQ(QuietUntil(), MachineTime()) << c.what << ": not waiting";
+    Registers r;
+    r.ax = 0;
+    Intr(0x16, r);
+    EXPECT_EQ(r.ax, 0x1E61) << c.what;
+    size_t inWait = 0, wrong = 0, toTick = 0;
+    for (const auto& [now, quiet] : QuietSeen) {
+      if (now < 10 * Milliseconds || now >= 2 * Seconds) continue;
+      ++inWait;
+      uint64_t tick = 1;
+      while (TickTime(tick) <= now) ++tick;
+      // With its own handler, the poll right after a tick (the handler just ran) is not quiet.
+      const VirtualTime next = std::min(TickTime(tick), 2 * Seconds);  // the tick, or the key before it
+      wrong += c.ownTimer ? quiet != next && quiet != now : quiet != 2 * Seconds;
+      toTick += quiet == next;
+    }
+    EXPECT_GT(inWait, 30u) << c.what;
+    EXPECT_EQ(wrong, 0u) << c.what;
+    EXPECT_TRUE(!c.ownTimer || toTick > inWait / 3) << c.what << ": quiet until the tick between ticks";
+  }
 }
 
 TEST(KeyNames, ScriptNamesAndCharacters) {
