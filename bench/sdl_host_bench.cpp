@@ -198,7 +198,8 @@ constexpr double StillSeconds = 3.5;  // the title measured standing
 // When the spans begin, in seconds from the program's start: a second after the loop starts.
 double SpansFrom(bool game) { return game ? 7.0 : 1.3; }
 
-// The route with its first wait for the program to ask for a key given as the title's 6 s.
+// Writes the scripts: the route with its first wait for the program to ask for a key given as
+// the title's 6 s, and the one with Enter alone. False if the route has no such wait.
 bool WriteScripts(const std::string& folder, bool game) {
   if (!game) {
     std::ofstream(folder + "/" + RouteScript) << "clock 12:00:00.00\nwait 300ms\npress Space\n";
