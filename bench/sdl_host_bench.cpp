@@ -195,8 +195,10 @@ constexpr const char* RouteScript = "route.script";
 constexpr const char* DeathsScript = "deaths.script";
 constexpr double StillSeconds = 3.5;  // the title measured standing
 
-// When the spans begin, in seconds from the program's start: a second after the loop starts.
-double SpansFrom(bool game) { return game ? 7.0 : 1.3; }
+// When the spans begin, in seconds from the program's start: the game's level 1 fades in for
+// about two seconds after Enter at 6 s, and the route plays it until about 16 s; the demo's
+// loop starts at 0.3 s.
+double SpansFrom(bool game) { return game ? 8.5 : 1.3; }
 
 // Writes the scripts: the route with its first wait for the program to ask for a key given as
 // the title's 6 s, and the one with Enter alone. False if the route has no such wait.
