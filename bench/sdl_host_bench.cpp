@@ -1,17 +1,19 @@
 // Runs the game (or the SDL host's demo program) in the SDL host on a virtual X display of its
 // own, on each way to the screen (PC_RENDER=gl and surface), and prints: the time from the
 // program's start to the first frame shown on the display, and the share of one core the process
-// uses (user and system time over wall time) and its resident memory in three spans: "still",
+// uses (its threads' time on a core over wall time) and its resident memory in three spans: "still",
 // the title standing after its fade; "play", level 1 played along its route (the repository's
 // level-1 demo script, with the title standing for 6 s before Enter); "deaths", level 1 with no
 // key pressed after Enter, the player shot again and again (a run of its own). Beside them the
 // same for the bare SDL yardstick (sdl_yardstick.cpp) on the same path, presenting nothing
 // (still) and, for each of the other spans, as many pictures a second, whole and in parts of
 // the same size, as the program presented in that span (its PC_VERBOSE counts), and the ratios.
-// The demo program has no title and no deaths: its play span is its moving block.
+// The share SDL's audio device thread has in each span is printed apart: the bare program
+// opens no sound. The demo program has no title and no deaths: its play span is its moving block.
 // Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -45,8 +47,8 @@ void Sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// User plus system time of a process so far, in seconds.
-double ProcessCpuSeconds(pid_t pid) {
+// User plus system time of a process so far, in seconds, in whole clock ticks (10 ms).
+double ProcessTickSeconds(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   size_t end = text.rfind(')');
@@ -58,6 +60,35 @@ double ProcessCpuSeconds(pid_t pid) {
     if (index == 14 || index == 15) ticks += std::stod(field);
   }
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The time a process's threads have run so far, in seconds: the scheduler's count to the
+// nanosecond, summed over its threads (a span of a few seconds at 1 % is a handful of clock
+// ticks); the clock ticks where the kernel keeps no such count. With `soundOnly`, only SDL's
+// audio device threads (-1 where not counted to the nanosecond).
+double ProcessCpuSeconds(pid_t pid, bool soundOnly = false) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = opendir(tasks.c_str());
+  if (folder == nullptr) return soundOnly ? -1 : ProcessTickSeconds(pid);
+  unsigned long long nanoseconds = 0;
+  bool counted = false;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    if (soundOnly) {
+      std::ifstream name(tasks + "/" + entry->d_name + "/comm");
+      std::string comm;
+      if (!(name >> comm) || comm.rfind("SDLAudio", 0) != 0) continue;
+    }
+    std::ifstream file(tasks + "/" + entry->d_name + "/schedstat");
+    unsigned long long ran = 0;
+    if (file >> ran) {
+      nanoseconds += ran;
+      counted = true;
+    }
+  }
+  closedir(folder);
+  if (soundOnly) return static_cast<double>(nanoseconds) / 1e9;
+  return counted ? static_cast<double>(nanoseconds) / 1e9 : ProcessTickSeconds(pid);
 }
 
 // Starts Xvfb on the first free display; its number, or -1.
@@ -138,16 +169,19 @@ long ResidentKilobytes(pid_t pid) {
 
 struct Span {
   double share = -1;  // % of one core
+  double soundShare = -1;  // of which SDL's audio device threads
   long resident = -1;  // KiB at the end
 };
 
 Span MeasureSpan(pid_t child, double seconds) {
   Span span;
-  const double before = ProcessCpuSeconds(child);
+  const double before = ProcessCpuSeconds(child), soundBefore = ProcessCpuSeconds(child, true);
   const Clock::time_point start = Clock::now();
   Sleep(seconds);
-  const double after = ProcessCpuSeconds(child);
-  if (before >= 0 && after >= 0) span.share = 100 * (after - before) / SecondsSince(start);
+  const double after = ProcessCpuSeconds(child), soundAfter = ProcessCpuSeconds(child, true);
+  const double wall = SecondsSince(start);
+  if (before >= 0 && after >= 0) span.share = 100 * (after - before) / wall;
+  if (soundBefore >= 0 && soundAfter >= 0) span.soundShare = 100 * (soundAfter - soundBefore) / wall;
   span.resident = ResidentKilobytes(child);
   return span;
 }
@@ -473,6 +507,10 @@ int main(int argc, char** argv) {
                 Ratio(f.still.share, f.bareStill.share).c_str(), Ratio(f.play.program.share, f.play.bare.share).c_str(),
                 Ratio(f.deaths.program.share, f.deaths.bare.share).c_str(),
                 Ratio(static_cast<double>(f.play.program.resident), static_cast<double>(f.play.bare.resident)).c_str());
+  for (const auto& [render, f] : all)
+    std::printf("%-8s of which SDL's audio device thread (the bare program opens none): still %s %%, play %s %%, "
+                "deaths %s %%\n", render, Figure(f.still.soundShare, 1).c_str(), Figure(f.play.program.soundShare, 1).c_str(),
+                Figure(f.deaths.program.soundShare, 1).c_str());
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   if (clean) RemoveFolder(top);
