@@ -4,8 +4,9 @@
 // the next vertical retrace, taking input as it comes (each key at the virtual time it came),
 // and the PC then runs up to that retrace at once and shows its frame. So a paced host wakes
 // about 70 times a second (less where its waiter sleeps through frames that cannot change),
-// never spins, shows each frame as soon as the PC has drawn it, and input lands when it came. When virtual time falls more than 20 ms behind that schedule (the
-// process was stopped, a window dragged) the lag is forgotten instead of raced after.
+// never spins, shows each frame as soon as the PC has drawn it, and input lands when it came.
+// When virtual time falls more than 20 ms behind that schedule (the process was stopped, a
+// window dragged) the lag is forgotten instead of raced after.
 #pragma once
 #include <cstdint>
 
