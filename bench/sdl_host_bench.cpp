@@ -22,7 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -342,27 +341,21 @@ Run MeasureRun(const std::string& displayName, const std::string& folder, const 
 }
 
 // A run again on a script in a folder of its own (the game holds a lock in its folder while it
-// runs), stopped where a span began.
+// runs), stopped where the spans begin.
 struct RunUntil {
   std::string folder, script;
-  double at;  // seconds from its start
 };
 
 // What runs on these scripts (the same frames at the same virtual times) have presented when
-// stopped at their times: all started at once, each stopped at its time.
+// stopped `at` seconds from their start: all started at once, all told to stop at once.
 std::vector<Presented> PresentedUntil(const std::string& displayName, const std::string& program,
-                                      const std::string& render, const std::vector<RunUntil>& runs) {
+                                      const std::string& render, const std::vector<RunUntil>& runs, double at) {
   const Clock::time_point start = Clock::now();
   std::vector<pid_t> children;
   for (const RunUntil& run : runs)
     children.push_back(Start(displayName, run.folder, {program}, render, run.script, "before.log"));
-  std::vector<size_t> order(runs.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return runs[a].at < runs[b].at; });
-  for (size_t i : order) {  // each told to stop at its time; the others not kept waiting for its end
-    SleepUntil(start, runs[i].at);
-    kill(children[i], SIGTERM);
-  }
+  SleepUntil(start, at);
+  for (const pid_t child : children) kill(child, SIGTERM);
   std::vector<Presented> presented;
   for (size_t i = 0; i < runs.size(); ++i) {
     waitpid(children[i], nullptr, 0);
@@ -415,9 +408,9 @@ PathFigures MeasurePath(const std::string& displayName, const std::vector<std::s
     figures.deaths.program = deaths.span;
     figures.clean = figures.clean && EndedCleanly(deaths.status);
   }
-  std::vector<RunUntil> again = {{folders[1], RouteScript, from}};
-  if (game) again.push_back({folders[2], DeathsScript, from});
-  const std::vector<Presented> before = PresentedUntil(displayName, program, render, again);
+  std::vector<RunUntil> again = {{folders[1], RouteScript}};
+  if (game) again.push_back({folders[2], DeathsScript});
+  const std::vector<Presented> before = PresentedUntil(displayName, program, render, again, from);
   figures.play.rates = PresentedInSpan(before[0], play.presented, play.spanSeconds);
   figures.bareStill = MeasureBare(displayName, folder, render, Presented{}, game ? StillSeconds : measured);
   figures.play.bare = MeasureBare(displayName, folder, render, figures.play.rates, measured);

@@ -180,6 +180,16 @@ VirtualTime QuietUntil() {
   return NextWakingEventTime();
 }
 
+namespace {
+// Passes time in the key wait: it stays quiet while nothing but this passing moves
+// MachineActivity (PassTime counts itself once).
+void PassTimeWaitingForKey(VirtualTime length) {
+  QuietActivity = MachineActivity + 1;
+  PassTime(length);
+  QuietActivity = 0;
+}
+}  // namespace
+
 void WaitForKeyboardInput() {
   EnableInterrupts();  // the BIOS waits with interrupts on
   ++MachineActivity;
@@ -189,9 +199,7 @@ void WaitForKeyboardInput() {
   DeliverBreakRequest();
   if (KeyboardInputPending()) {
     const VirtualTime next = NextEventTime();
-    QuietActivity = MachineActivity + 1;  // PassTime counts itself once
-    PassTime(next > MachineTime() ? next - MachineTime() : 0);
-    QuietActivity = 0;
+    PassTimeWaitingForKey(next > MachineTime() ? next - MachineTime() : 0);
     return;
   }
   const VirtualTime when = Host.WaitForInput ? Host.WaitForInput(MachineTime()) : NeverTime;
@@ -200,7 +208,5 @@ void WaitForKeyboardInput() {
   const VirtualTime next = NextEventTime();
   VirtualTime target = when < next ? when : next;
   if (target < now) target = now;
-  QuietActivity = MachineActivity + 1;  // PassTime counts itself once
-  PassTime(target - now);
-  QuietActivity = 0;
+  PassTimeWaitingForKey(target - now);
 }

@@ -65,10 +65,10 @@ void ForgetSurfacePicture();
 // its renderer's name, which it leaves in `renderer`.
 bool OpenGlIsSoftware(std::string& renderer);
 
-// The SDL host's pace waiter (hosts/common/pace.h): waits in SDL_WaitEventTimeout until the wall
-// clock reaches `deadline`, never spinning (the last millisecond is slept), and takes each
-// event as it arrives, at PacedTime of its arrival; a picture held back by the present pacing
-// is shown on time meanwhile. While the program waits for a key with a picture that stands
+// The SDL host's pace waiter (hosts/common/pace.h): waits on the display's connection (in
+// SDL_WaitEventTimeout while a gamepad is open, the last millisecond slept) until the wall
+// clock reaches `deadline`, never spinning, and takes each event as it arrives, at PacedTime
+// of its arrival; a picture held back by the present pacing is shown on time meanwhile. While the program waits for a key with a picture that stands
 // still, it waits past `deadline` to the PC's next event other than a frame (QuietUntil), or
 // only until the first input.
 VirtualTime SdlWaitForWallClock(uint64_t deadline, VirtualTime now);
