@@ -1,8 +1,11 @@
 // The SDL host's sound: one audio device at its own rate, fed from the machine's mixer through
 // SDL's queue with about 20 ms of sound waiting. Without a sound device the game plays
-// silently, with one line to say so.
+// silently, with one line to say so. The device sleeps (is closed) from the start until the
+// first sound, and again once it has played out and nothing but silence has come for a few
+// seconds: an open device wakes about a hundred times a second, silent or not.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -12,8 +15,11 @@ namespace {
 
 constexpr int WantedRate = 48000;
 constexpr uint32_t DrainLimitMilliseconds = 250;
+constexpr uint32_t SleepAfterSilenceSeconds = 5;
 
-SDL_AudioDeviceID AudioDevice = 0;
+bool SoundOn = false;             // a device was found at the start: the game is heard
+SDL_AudioDeviceID AudioDevice = 0;  // 0 while the device sleeps
+bool AudioPaused = false;         // the window paused the PC
 uint32_t AudioRate = 0;
 std::vector<int16_t> AudioSilence;
 // The samples the mixer gave since the last flush: the PC runs a frame at a time, so they are
@@ -23,9 +29,40 @@ std::vector<int16_t> Gathered;
 // silence by itself), so the first sound after it starts a cushion after it came, however much
 // silence the PC caught up on in one go after sleeping through a key wait.
 bool Dry = true;
+// Samples of silence since the last sound.
+size_t SilentSamples = 0;
+
+SDL_AudioDeviceID OpenAudioDevice(int rate, int allowedChanges, SDL_AudioSpec& obtained) {
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, allowedChanges);
+}
+
+void SleepAudioDevice() {
+  if (AudioDevice != 0) SDL_CloseAudioDevice(AudioDevice);
+  AudioDevice = 0;
+}
+
+// Opens the device again at the rate the mixer renders at (SDL converts if it must). A device
+// gone meanwhile leaves the game silent from then on, with one line to say so.
+bool WakeAudioDevice() {
+  SDL_AudioSpec obtained{};
+  AudioDevice = OpenAudioDevice(static_cast<int>(AudioRate), 0, obtained);
+  if (AudioDevice == 0) {
+    std::fprintf(stderr, "No sound device: the game plays silently.\n");
+    SoundOn = false;
+    return false;
+  }
+  Dry = true;
+  if (!AudioPaused) SDL_PauseAudioDevice(AudioDevice, 0);
+  return true;
+}
 
 void GatherAudioSamples(const int16_t* samples, size_t count) {
-  if (AudioDevice == 0) return;
+  if (!SoundOn) return;
   Gathered.insert(Gathered.end(), samples, samples + count);
   if (Gathered.size() >= AudioRate / 50) FlushSdlAudio();  // 20 ms: a PC running behind
 }
@@ -77,54 +114,61 @@ bool OpenSdlAudio(HostInterface& host) {
     std::fprintf(stderr, "No sound: %s. The game plays silently.\n", SDL_GetError());
     return false;
   }
-  SDL_AudioSpec wanted{};
-  wanted.freq = WantedRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 512;
   SDL_AudioSpec obtained{};
-  AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  AudioDevice = OpenAudioDevice(WantedRate, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, obtained);
   if (AudioDevice == 0 || obtained.freq <= 0) {
-    if (AudioDevice != 0) SDL_CloseAudioDevice(AudioDevice);
+    SleepAudioDevice();
     std::fprintf(stderr, "No sound device: the game plays silently.\n");
-    AudioDevice = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  SleepAudioDevice();  // found, and its rate known: it sleeps until the first sound
+  SoundOn = true;
+  AudioPaused = false;
   AudioRate = static_cast<uint32_t>(obtained.freq);
   AudioSilence.assign(AudioRate / 50, 0);
   Dry = true;
+  SilentSamples = 0;
   host.audioRate = AudioRate;
   host.AudioSamples = GatherAudioSamples;
-  SDL_PauseAudioDevice(AudioDevice, 0);
   return true;
 }
 
 void FlushSdlAudio() {
-  if (AudioDevice != 0 && !Gathered.empty()) QueueAudioSamples(Gathered.data(), Gathered.size());
+  if (!SoundOn || Gathered.empty()) return;
+  const auto lastSound = std::find_if(Gathered.rbegin(), Gathered.rend(), [](int16_t sample) { return sample != 0; });
+  const size_t silentTail = static_cast<size_t>(lastSound - Gathered.rbegin());
+  const bool sounded = silentTail < Gathered.size();
+  SilentSamples = sounded ? silentTail : SilentSamples + silentTail;
+  if (AudioDevice != 0 || (sounded && WakeAudioDevice())) QueueAudioSamples(Gathered.data(), Gathered.size());
   Gathered.clear();
+  if (AudioDevice != 0 && SilentSamples >= SleepAfterSilenceSeconds * AudioRate &&
+      SDL_GetQueuedAudioSize(AudioDevice) == 0)
+    SleepAudioDevice();
 }
 
 size_t SdlAudioQueued() { return AudioDevice == 0 ? 0 : SDL_GetQueuedAudioSize(AudioDevice) / sizeof(int16_t); }
 
+bool SdlAudioAwake() { return AudioDevice != 0; }
+
 void PauseSdlAudio(bool paused) {
-  if (AudioDevice == 0) return;
+  AudioPaused = paused;
   Gathered.clear();
+  if (AudioDevice == 0) return;
   if (paused) SDL_ClearQueuedAudio(AudioDevice);
   SDL_PauseAudioDevice(AudioDevice, paused ? 1 : 0);
 }
 
 void CloseSdlAudio() {
-  if (AudioDevice == 0) return;
+  if (!SoundOn) return;
   FlushSdlAudio();
   // Let the last sound finish playing (a short effect at the end of the program).
   uint32_t waited = 0;
-  while (SDL_GetQueuedAudioSize(AudioDevice) > 0 && waited < DrainLimitMilliseconds) {
+  while (AudioDevice != 0 && SDL_GetQueuedAudioSize(AudioDevice) > 0 && waited < DrainLimitMilliseconds) {
     SDL_Delay(5);
     waited += 5;
   }
-  SDL_CloseAudioDevice(AudioDevice);
-  AudioDevice = 0;
+  SleepAudioDevice();
+  SoundOn = false;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

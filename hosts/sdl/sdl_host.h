@@ -92,6 +92,8 @@ void PauseSdlAudio(bool paused);
 void FlushSdlAudio();
 // The samples waiting for the device.
 size_t SdlAudioQueued();
+// Whether the device is open: it sleeps until the first sound and after a long silence.
+bool SdlAudioAwake();
 
 // Gamepads, plugged in before the start or at any time: their presses become PC keys.
 void OpenSdlGamepads();

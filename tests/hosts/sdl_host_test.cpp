@@ -439,6 +439,38 @@ TEST(SdlHostAudio, SilenceIsNotQueuedBeforeTheFirstSound) {
   CloseSdlAudio();
 }
 
+// The device sleeps from the start until the first sound, and again once a silence of 5 s has
+// come and the queue has played out; the next sound wakes it and is queued.
+TEST(SdlHostAudio, TheDeviceSleepsThroughSilence) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  HostInterface host;
+  ASSERT_TRUE(OpenSdlAudio(host));
+  const std::vector<int16_t> silence(host.audioRate / 100, 0), sound(host.audioRate / 100, 1000);
+  auto give = [&](const std::vector<int16_t>& samples, int pieces) {
+    for (int piece = 0; piece < pieces; ++piece) host.AudioSamples(samples.data(), samples.size());
+    FlushSdlAudio();
+  };
+  auto playOut = [] {
+    for (int waited = 0; SdlAudioQueued() > 0 && waited < 2000; waited += 5) SDL_Delay(5);
+  };
+  give(silence, 100);
+  EXPECT_FALSE(SdlAudioAwake()) << "a second of silence from the start";
+  give(sound, 1);
+  EXPECT_TRUE(SdlAudioAwake()) << "the first sound";
+  EXPECT_GT(SdlAudioQueued(), 0u);
+  give(silence, 499);
+  playOut();
+  give(silence, 0);
+  EXPECT_TRUE(SdlAudioAwake()) << "4.99 s of silence";
+  give(silence, 1);
+  EXPECT_FALSE(SdlAudioAwake()) << "5 s of silence, played out";
+  give(sound, 1);
+  EXPECT_TRUE(SdlAudioAwake()) << "the next sound";
+  EXPECT_GT(SdlAudioQueued(), 0u);
+  CloseSdlAudio();
+  EXPECT_FALSE(SdlAudioAwake());
+}
+
 // A waiter that sleeps 100 ms past its frame, on purpose or not: the PC then trails the wall
 // clock by more than the lag that is forgotten. Waited for on purpose, the schedule stays; else
 // the lag is forgotten (the schedule moves on by it).
