@@ -61,33 +61,45 @@ double ProcessTickSeconds(pid_t pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The time a process's threads have run so far, in seconds: the scheduler's count to the
-// nanosecond, summed over its threads (a span of a few seconds at 1 % is a handful of clock
-// ticks); the clock ticks where the kernel keeps no such count. With `soundOnly`, only SDL's
-// audio device threads (-1 where not counted to the nanosecond).
-double ProcessCpuSeconds(pid_t pid, bool soundOnly = false) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* folder = opendir(tasks.c_str());
-  if (folder == nullptr) return soundOnly ? -1 : ProcessTickSeconds(pid);
+// The time each of a process's threads has run so far: the scheduler's count to the nanosecond
+// (a span of a few seconds at 1 % is a handful of clock ticks), and whether it is one of SDL's
+// audio device threads. Empty where the kernel keeps no such count.
+struct ThreadTime {
+  std::string id;
   unsigned long long nanoseconds = 0;
-  bool counted = false;
+  bool sound = false;
+};
+std::vector<ThreadTime> ThreadTimes(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::vector<ThreadTime> threads;
+  DIR* folder = opendir(tasks.c_str());
+  if (folder == nullptr) return threads;
   while (const dirent* entry = readdir(folder)) {
     if (entry->d_name[0] == '.') continue;
-    if (soundOnly) {
-      std::ifstream name(tasks + "/" + entry->d_name + "/comm");
-      std::string comm;
-      if (!(name >> comm) || comm.rfind("SDLAudio", 0) != 0) continue;
-    }
-    std::ifstream file(tasks + "/" + entry->d_name + "/schedstat");
-    unsigned long long ran = 0;
-    if (file >> ran) {
-      nanoseconds += ran;
-      counted = true;
-    }
+    ThreadTime thread{entry->d_name};
+    std::ifstream name(tasks + "/" + thread.id + "/comm");
+    std::string comm;
+    thread.sound = static_cast<bool>(name >> comm) && comm.rfind("SDLAudio", 0) == 0;
+    std::ifstream file(tasks + "/" + thread.id + "/schedstat");
+    if (file >> thread.nanoseconds) threads.push_back(thread);
   }
   closedir(folder);
-  if (soundOnly) return static_cast<double>(nanoseconds) / 1e9;
-  return counted ? static_cast<double>(nanoseconds) / 1e9 : ProcessTickSeconds(pid);
+  return threads;
+}
+
+// The time the threads running at `after` ran since `before`, in seconds (a thread started
+// meanwhile, all of its time; one that ended meanwhile, such as the sound device's when it
+// sleeps, none); with `soundOnly`, SDL's audio device threads alone.
+double RanBetween(const std::vector<ThreadTime>& before, const std::vector<ThreadTime>& after, bool soundOnly) {
+  unsigned long long nanoseconds = 0;
+  for (const ThreadTime& thread : after) {
+    if (soundOnly && !thread.sound) continue;
+    unsigned long long earlier = 0;
+    for (const ThreadTime& old : before)
+      if (old.id == thread.id) earlier = old.nanoseconds;
+    if (thread.nanoseconds > earlier) nanoseconds += thread.nanoseconds - earlier;
+  }
+  return static_cast<double>(nanoseconds) / 1e9;
 }
 
 // Starts Xvfb on the first free display; its number, or -1.
@@ -174,13 +186,19 @@ struct Span {
 
 Span MeasureSpan(pid_t child, double seconds) {
   Span span;
-  const double before = ProcessCpuSeconds(child), soundBefore = ProcessCpuSeconds(child, true);
+  const std::vector<ThreadTime> before = ThreadTimes(child);
+  const double ticksBefore = ProcessTickSeconds(child);
   const Clock::time_point start = Clock::now();
   Sleep(seconds);
-  const double after = ProcessCpuSeconds(child), soundAfter = ProcessCpuSeconds(child, true);
+  const std::vector<ThreadTime> after = ThreadTimes(child);
+  const double ticksAfter = ProcessTickSeconds(child);
   const double wall = SecondsSince(start);
-  if (before >= 0 && after >= 0) span.share = 100 * (after - before) / wall;
-  if (soundBefore >= 0 && soundAfter >= 0) span.soundShare = 100 * (soundAfter - soundBefore) / wall;
+  if (!before.empty() && !after.empty()) {
+    span.share = 100 * RanBetween(before, after, false) / wall;
+    span.soundShare = 100 * RanBetween(before, after, true) / wall;
+  } else if (ticksBefore >= 0 && ticksAfter >= 0) {
+    span.share = 100 * (ticksAfter - ticksBefore) / wall;
+  }
   span.resident = ResidentKilobytes(child);
   return span;
 }
