@@ -30,15 +30,21 @@ int FirstPlaced(int source, int placed, int size) {
   return static_cast<int>((static_cast<int64_t>(source) * placed + size - 1) / size);
 }
 
-// Copies a made row to the surface. A long aligned row goes by streaming stores: the surface is
-// written, never read, and a whole picture of it is larger than the cache, so the stores need
-// not fetch each line first.
+// Copies a made row to the surface. The whole cache lines of a row go by streaming stores: the
+// surface is written, never read, by this thread, and the display server reads it after each
+// present from another core, so an ordinary store would first have to fetch each line back.
 void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes) {
 #if defined(__SSE2__)
-  constexpr size_t Vector = 16, LongRow = 1024;
-  if (bytes >= LongRow && bytes % Vector == 0 && reinterpret_cast<uintptr_t>(to) % Vector == 0) {
-    for (size_t at = 0; at < bytes; at += Vector)
-      _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+  constexpr size_t Line = 64, Vector = 16;
+  const size_t head = (Line - reinterpret_cast<uintptr_t>(to) % Line) % Line;
+  if (bytes >= head + Line) {
+    std::memcpy(to, from, head);
+    size_t at = head;
+    for (; at + Line <= bytes; at += Line)
+      for (size_t part = at; part < at + Line; part += Vector)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + part),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + part)));
+    std::memcpy(to + at, from + at, bytes - at);
     return;
   }
 #endif
