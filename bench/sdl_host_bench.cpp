@@ -9,7 +9,9 @@
 // (still) and, for each of the other spans, as many pictures a second, whole and in parts of
 // the same size, as the program presented in that span (its PC_VERBOSE counts), and the ratios.
 // The share SDL's audio device thread has in each span is printed apart: the bare program
-// opens no sound. The demo program has no title and no deaths: its play span is its moving block.
+// opens no sound. Last, the game's spans on the surface path again without a sound device (as
+// on a machine without one; the bench's runs otherwise get SDL's dummy sound driver). The demo
+// program has no title and no deaths: its play span is its moving block.
 // Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -203,6 +205,10 @@ Span MeasureSpan(pid_t child, double seconds) {
   return span;
 }
 
+// Whether the runs started now have no sound device, as on a machine without one.
+bool Silent = false;
+constexpr const char* NoSoundDriver = "none";
+
 // A run of the program (or the yardstick) in the folder on a script there, its output in the
 // log there.
 pid_t Start(const std::string& displayName, const std::string& folder, const std::vector<std::string>& command,
@@ -216,7 +222,8 @@ pid_t Start(const std::string& displayName, const std::string& folder, const std
     setenv("PC_RENDER", render.c_str(), 1);
     setenv("PC_VERBOSE", "1", 1);
     setenv("PC_PAUSE", "never", 1);  // runs share the display: one without the focus goes on
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (Silent) setenv("SDL_AUDIODRIVER", NoSoundDriver, 1);  // no such driver: the game plays silently
+    else setenv("SDL_AUDIODRIVER", "dummy", 0);
     int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(output, 1);
     dup2(output, 2);
@@ -522,6 +529,18 @@ int main(int argc, char** argv) {
     std::printf("%-8s of which SDL's audio device thread (the bare program opens none): still %s %%, play %s %%, "
                 "deaths %s %%\n", render, Figure(f.still.soundShare, 1).c_str(), Figure(f.play.program.soundShare, 1).c_str(),
                 Figure(f.deaths.program.soundShare, 1).c_str());
+  if (game) {  // the surface path again, without a sound device
+    Silent = true;
+    const Run play = MeasureRun(displayName, folders[0], program, "surface", RouteScript, "play.log", true,
+                                SpansFrom(game), measured);
+    const Run deaths = MeasureRun(displayName, folders[0], program, "surface", DeathsScript, "deaths.log", false,
+                                  SpansFrom(game), measured);
+    Silent = false;
+    clean = clean && EndedCleanly(play.status) && EndedCleanly(deaths.status);
+    std::printf("surface  without a sound device: still %s %%, play %s %%, deaths %s %%, %s KiB playing\n",
+                Figure(play.still.share, 1).c_str(), Figure(play.span.share, 1).c_str(),
+                Figure(deaths.span.share, 1).c_str(), Figure(static_cast<double>(play.span.resident), 0).c_str());
+  }
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   if (clean) RemoveFolder(top);

@@ -54,6 +54,7 @@ bool WakeAudioDevice() {
   if (AudioDevice == 0) {
     std::fprintf(stderr, "No sound device: the game plays silently.\n");
     SoundOn = false;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   Dry = true;
