@@ -365,6 +365,25 @@ Run MeasureRun(const std::string& displayName, const std::string& folder, const 
   return run;
 }
 
+// The program's runs on one path: the route (with the title standing before it, for the game)
+// and, for the game, the deaths; whether both ended cleanly.
+struct ProgramRuns {
+  Run play, deaths;
+  bool clean = true;
+};
+ProgramRuns RunProgram(const std::string& displayName, const std::string& folder, const std::string& program,
+                       bool game, const std::string& render, double measured) {
+  ProgramRuns runs;
+  const double from = SpansFrom(game);
+  runs.play = MeasureRun(displayName, folder, program, render, RouteScript, "play.log", game, from, measured);
+  runs.clean = EndedCleanly(runs.play.status);
+  if (game) {
+    runs.deaths = MeasureRun(displayName, folder, program, render, DeathsScript, "deaths.log", false, from, measured);
+    runs.clean = runs.clean && EndedCleanly(runs.deaths.status);
+  }
+  return runs;
+}
+
 // A run again on a script in a folder of its own (the game holds a lock in its folder while it
 // runs), stopped where the spans begin.
 struct RunUntil {
@@ -422,17 +441,14 @@ PathFigures MeasurePath(const std::string& displayName, const std::vector<std::s
   PathFigures figures;
   const std::string& folder = folders[0];
   const double from = SpansFrom(game);
-  const Run play = MeasureRun(displayName, folder, program, render, RouteScript, "play.log", game, from, measured);
+  const ProgramRuns runs = RunProgram(displayName, folder, program, game, render, measured);
+  const Run& play = runs.play;
+  const Run& deaths = runs.deaths;
   figures.firstFrame = play.firstFrame;
   figures.still = play.still;
   figures.play.program = play.span;
-  figures.clean = EndedCleanly(play.status);
-  Run deaths;
-  if (game) {
-    deaths = MeasureRun(displayName, folder, program, render, DeathsScript, "deaths.log", false, from, measured);
-    figures.deaths.program = deaths.span;
-    figures.clean = figures.clean && EndedCleanly(deaths.status);
-  }
+  figures.deaths.program = deaths.span;  // none measured for the demo
+  figures.clean = runs.clean;
   std::vector<RunUntil> again = {{folders[1], RouteScript}};
   if (game) again.push_back({folders[2], DeathsScript});
   const std::vector<Presented> before = PresentedUntil(displayName, program, render, again, from);
@@ -531,12 +547,11 @@ int main(int argc, char** argv) {
                 Figure(f.deaths.program.soundShare, 1).c_str());
   if (game) {  // the surface path again, without a sound device
     Silent = true;
-    const Run play = MeasureRun(displayName, folders[0], program, "surface", RouteScript, "play.log", true,
-                                SpansFrom(game), measured);
-    const Run deaths = MeasureRun(displayName, folders[0], program, "surface", DeathsScript, "deaths.log", false,
-                                  SpansFrom(game), measured);
+    const ProgramRuns runs = RunProgram(displayName, folders[0], program, game, "surface", measured);
     Silent = false;
-    clean = clean && EndedCleanly(play.status) && EndedCleanly(deaths.status);
+    clean = clean && runs.clean;
+    const Run& play = runs.play;
+    const Run& deaths = runs.deaths;
     std::printf("surface  without a sound device: still %s %%, play %s %%, deaths %s %%, %s KiB playing\n",
                 Figure(play.still.share, 1).c_str(), Figure(play.span.share, 1).c_str(),
                 Figure(deaths.span.share, 1).c_str(), Figure(static_cast<double>(play.span.resident), 0).c_str());

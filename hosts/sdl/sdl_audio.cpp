@@ -46,15 +46,21 @@ void SleepAudioDevice() {
   AudioDevice = 0;
 }
 
+// No device to play on: the game goes on silently, with one line to say so.
+void GiveUpSound() {
+  SleepAudioDevice();
+  SoundOn = false;
+  std::fprintf(stderr, "No sound device: the game plays silently.\n");
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 // Opens the device again at the rate the mixer renders at (SDL converts if it must). A device
 // gone meanwhile leaves the game silent from then on, with one line to say so.
 bool WakeAudioDevice() {
   SDL_AudioSpec obtained{};
   AudioDevice = OpenAudioDevice(static_cast<int>(AudioRate), 0, obtained);
   if (AudioDevice == 0) {
-    std::fprintf(stderr, "No sound device: the game plays silently.\n");
-    SoundOn = false;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    GiveUpSound();
     return false;
   }
   Dry = true;
@@ -118,9 +124,7 @@ bool OpenSdlAudio(HostInterface& host) {
   SDL_AudioSpec obtained{};
   AudioDevice = OpenAudioDevice(WantedRate, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, obtained);
   if (AudioDevice == 0 || obtained.freq <= 0) {
-    SleepAudioDevice();
-    std::fprintf(stderr, "No sound device: the game plays silently.\n");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    GiveUpSound();
     return false;
   }
   SleepAudioDevice();  // found, and its rate known: it sleeps until the first sound

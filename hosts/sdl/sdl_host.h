@@ -68,9 +68,9 @@ bool OpenGlIsSoftware(std::string& renderer);
 // The SDL host's pace waiter (hosts/common/pace.h): waits on the display's connection (in
 // SDL_WaitEventTimeout while a gamepad is open, the last millisecond slept) until the wall
 // clock reaches `deadline`, never spinning, and takes each event as it arrives, at PacedTime
-// of its arrival; a picture held back by the present pacing is shown on time meanwhile. While the program waits for a key with a picture that stands
-// still, it waits past `deadline` to the PC's next event other than a frame (QuietUntil), or
-// only until the first input.
+// of its arrival; a picture held back by the present pacing is shown on time meanwhile. While
+// the program waits for a key with a picture that stands still, it waits past `deadline` to the
+// PC's next event other than a frame (QuietUntil), or only until the first input.
 VirtualTime SdlWaitForWallClock(uint64_t deadline, VirtualTime now);
 
 // The file descriptor of the window's connection to its display (X11), or -1 where there is

@@ -12,7 +12,6 @@ namespace {
 constexpr int GraphicsTile = 16;        // pixels on a side of one tile of a mode 13h picture
 constexpr uint8_t BlinkBit = 0x80;
 
-
 // Everything but the tiles themselves (and, in mode 13h, the colours): a difference here draws
 // the whole picture again.
 bool SameLayout(const Frame& frame, const ShownPicture& shown) {
