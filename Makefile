@@ -36,15 +36,17 @@ play: programs
 speedset: programs
 	@scripts/play.sh $(BUILD) speedset || true
 
-# `make install PREFIX=~/.local` (DESTDIR=… for staging); `make package` builds the Debian package.
+# `make install PREFIX=~/.local` (DESTDIR=… for staging); `make package` builds the Debian package
+# in a build folder of its own, with Debian's flags (packaging/build_package.sh).
 installed: configure
 	@cmake --build $(BUILD) --target installed -j$(JOBS) $(QUIET)
 
 install: installed
 	@cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-package: installed
-	@cd $(BUILD) && cpack -G DEB
+PACKAGE_BUILD ?= build-package
+package: setup
+	@JOBS=$(JOBS) packaging/build_package.sh . $(PACKAGE_BUILD)
 
 # The tests build with warnings as errors (the option stays in the build folder's cache).
 test: CMAKE_OPTIONS += -DZANBREL_WERROR=ON
@@ -94,4 +96,4 @@ web-serve: web
 	@node scripts/web_serve.mjs $(WEB_BUILD)/page $(WEB_PORT)
 
 clean:
-	@rm -rf $(BUILD) $(BUILD).configure.log $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log $(WEB_BUILD) $(WEB_BUILD).configure.log
+	@rm -rf $(BUILD) $(BUILD).configure.log $(PACKAGE_BUILD) $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log $(WEB_BUILD) $(WEB_BUILD).configure.log

@@ -128,5 +128,10 @@ GAME_DIR=$work/file/zanbrel run "$work/bin/zanbrel"
 check "an impossible game folder fails" test $? -eq 1
 check "an impossible game folder is named" grep -q "$work/file/zanbrel" "$work/out"
 
+# The folder of the installed data is never taken for the game folder.
+GAME_DIR=$data run "$work/bin/zanbrel"
+check "the data's own folder as game folder fails" test $? -eq 1
+check "the data's own folder as game folder starts nothing" logged ""
+
 [ $failures -eq 0 ] && echo PASS
 exit $failures

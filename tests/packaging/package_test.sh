@@ -1,41 +1,90 @@
 #!/bin/sh
-# The Debian package: built with CPack, its fields right, unpacked into a temporary root with
-# dpkg -x, and its launcher run headless from there: the speed utility writes Go.Bat in the
+# The Debian package: built twice by build_package.sh from two copies of the sources in folders
+# of different names, one after the other, with other file times, umask, time zone and locale,
+# and the two must be the same bytes; lintian finds nothing to say; its files lie where Debian
+# lays out a game, with the hardening in the programs; unpacked into a temporary root with
+# dpkg -x, its launcher runs headless from there: the speed utility writes Go.Bat in the
 # player's folder, then the game starts with that factor, shows its title and ends.
-# Usage: package_test.sh BUILD_FOLDER CHECKS_FOLDER
+# Usage: package_test.sh SOURCE_FOLDER CHECKS_FOLDER
 set -u
-build=$1 checks=$2
+source=$1 checks=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-package.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-(cd "$build" && cpack --config CPackConfig.cmake -B "$work/out") >"$work/log" 2>&1 || { cat "$work/log"; fail "cpack"; }
-package=$(ls "$work"/out/zanbrel_*.deb 2>/dev/null | head -n 1)
-[ -n "$package" ] || { cat "$work/log"; fail "no package written"; }
-echo "package: $(basename "$package"), $(wc -c <"$package") bytes"
-dpkg-deb --field "$package" Package Version Architecture Section Depends >"$work/fields" || fail "dpkg-deb cannot read it"
+# The sources as a clone has them (tracked and new files, nothing the build made), and the
+# time of their last commit, which a clone's build takes.
+copy_sources() {
+  mkdir -p "$1"
+  (cd "$source" && git ls-files -z -c -o --exclude-standard | tar --null --ignore-failed-read -T - -cf -) |
+    tar -xf - -C "$1" || fail "cannot copy the sources to $1"
+}
+SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct) || fail "no commit in $source"
+export SOURCE_DATE_EPOCH
+copy_sources "$work/a/src"
+copy_sources "$work/second-clone-in-a-longer-folder/zanbrel"
+find "$work/second-clone-in-a-longer-folder/zanbrel" -exec touch -h -d '2001-02-03 04:05:06' {} +
+(umask 022; TZ=UTC LC_ALL=C "$source/packaging/build_package.sh" \
+  "$work/a/src" "$work/a/build" "$work/a/out") >"$work/log" 2>&1 || { cat "$work/log"; fail "first build"; }
+(umask 002; TZ=Pacific/Auckland LC_ALL=C.UTF-8 "$source/packaging/build_package.sh" \
+  "$work/second-clone-in-a-longer-folder/zanbrel" "$work/second-clone-in-a-longer-folder/b" \
+  "$work/second-clone-in-a-longer-folder/out") >"$work/log" 2>&1 || { cat "$work/log"; fail "second build"; }
+package=$(ls "$work"/a/out/zanbrel_*.deb 2>/dev/null | head -n 1)
+[ -n "$package" ] || fail "no package written"
+second=$work/second-clone-in-a-longer-folder/out/${package##*/}
+echo "package: ${package##*/}, $(wc -c <"$package") bytes"
+if ! cmp "$package" "$second"; then
+  for deb in "$package" "$second"; do ar tv "$deb"; dpkg-deb -c "$deb" | md5sum; done
+  dpkg -x "$package" "$work/one" && dpkg -x "$second" "$work/two" && diff -r "$work/one" "$work/two" | head
+  fail "two builds of the same sources differ"
+fi
+
+# lintian: no error and no warning (its own notes on running as root are no finding), its work
+# files in the test's folder.
+mkdir "$work/lintian-temp"
+TMPDIR=$work/lintian-temp lintian --tag-display-limit 0 "$package" >"$work/lintian" 2>&1
+grep -q '^[EW]: ' "$work/lintian" && { cat "$work/lintian"; fail "lintian"; }
+
+dpkg-deb --field "$package" Package Section Depends Maintainer >"$work/fields" || fail "dpkg-deb cannot read it"
 cat "$work/fields"
 grep -q '^Package: zanbrel$' "$work/fields" || fail "package name"
 grep -q '^Section: games$' "$work/fields" || fail "section"
 grep -q '^Depends:.*libsdl2' "$work/fields" || fail "no dependency on SDL"
-dpkg-deb -c "$package" | grep -q ' \./usr/bin/zanbrel$' || fail "no /usr/bin/zanbrel in the package"
-dpkg-deb -c "$package" | grep -E -v ' \./usr/(bin|libexec/zanbrel|share/(zanbrel|applications|metainfo|man/man6|icons|doc))(/|$)' |
-  grep -v ' \./$\| \./usr/$\| \./usr/share/$\| \./usr/libexec/$\| \./usr/share/man/$' >"$work/stray"
-[ -s "$work/stray" ] && { cat "$work/stray"; fail "the package holds files outside the game's places"; }
+
+# Debian's layout for games: the commands in usr/games, the programs in usr/libexec/zanbrel,
+# the data in usr/share/games/zanbrel, and the desktop's and documentation's own places.
+dpkg-deb -c "$package" | sed 's/.* \.\//\//; s/ -> .*//' >"$work/files"
+grep -E -v '^/usr/(games/(zanbrel|zanbrel-speedset)|libexec/zanbrel/.*|share/games/zanbrel/.*|share/(applications|metainfo|man/man6|doc/zanbrel|icons/hicolor)/.*)$' "$work/files" |
+  grep -v -x -e '/' -e '/usr/' -e '/usr/games/' -e '/usr/libexec/' -e '/usr/share/' -e '/usr/share/games/' -e '/usr/share/man/' -e '/usr/share/doc/' -e '/usr/share/icons/' \
+  >"$work/stray"
+[ -s "$work/stray" ] && { cat "$work/stray"; fail "the package holds files outside a game's places"; }
 
 dpkg -x "$package" "$work/root" || fail "dpkg -x"
-"$checks/check_installed_tree.sh" "$work/root" /usr || exit 1
+"$checks/check_installed_tree.sh" "$work/root" /usr games || exit 1
+# The programs as Debian's hardening flags build them: relro and now, the stack protector and
+# fortified calls; stripped, with no compiler notes.
+for program in Zanbrel speedset zanbrel-window.so; do
+  file=$work/root/usr/libexec/zanbrel/$program
+  readelf -lW "$file" | grep -q GNU_RELRO || fail "$program: no relro"
+  readelf -dW "$file" | grep -q 'FLAGS.*BIND_NOW' || fail "$program: not bound now"
+  readelf -SW "$file" | grep -q -e '\.comment' -e '\.debug_' -e '\.symtab' && fail "$program: not stripped of notes and symbols"
+done
+for program in Zanbrel speedset; do
+  symbols=$(readelf --dyn-syms -W "$work/root/usr/libexec/zanbrel/$program")
+  echo "$symbols" | grep -q '__stack_chk_fail' || fail "$program: no stack protector"
+  echo "$symbols" | grep -q '__[a-z]*_chk@' || fail "$program: no fortified calls"
+done
 
 # A player's first start, headless: no folder yet.
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data" PC_HOST=headless PC_TIMEOUT=600
 unset GAME_DIR ZANBREL_PROGRAMS ZANBREL_DATA
 printf 'idle\npress Enter\n' >"$work/speedset.script"
-PC_SCRIPT="$work/speedset.script" "$work/root/usr/bin/zanbrel-speedset" >"$work/speedset.out" 2>&1 ||
+PC_SCRIPT="$work/speedset.script" "$work/root/usr/games/zanbrel-speedset" >"$work/speedset.out" 2>&1 ||
   { cat "$work/speedset.out"; fail "the speed utility from the package"; }
 folder=$XDG_DATA_HOME/zanbrel
 grep -q '^Zanbrel.Exe [0-9]*\.[0-9][0-9]' "$folder/Go.Bat" || fail "no factor in $folder/Go.Bat"
 printf 'idle\nsnap title\npress Escape\n' >"$work/game.script"
-PC_SCRIPT="$work/game.script" PC_CAPTURE="$work" "$work/root/usr/bin/zanbrel" >"$work/game.out" 2>&1 ||
+PC_SCRIPT="$work/game.script" PC_CAPTURE="$work" "$work/root/usr/games/zanbrel" >"$work/game.out" 2>&1 ||
   { cat "$work/game.out"; fail "the game from the package"; }
 [ -s "$work/title.png" ] || fail "the game showed no title"
 grep -q 'ZANBREL' "$work/game.out" || { cat "$work/game.out"; fail "no credits at the end of the game"; }
@@ -45,7 +94,7 @@ done
 # A factor too large for the game's numbers in Go.Bat reaches the game, which refuses it:
 # proof the factor is passed on.
 printf '@Echo Off\r\nZanbrel.Exe 99999999999999999999999999999999999999999999999999\r\n' >"$folder/Go.Bat"
-PC_SCRIPT="$work/game.script" PC_CAPTURE="$work" "$work/root/usr/bin/zanbrel" >"$work/bad.out" 2>&1
+PC_SCRIPT="$work/game.script" PC_CAPTURE="$work" "$work/root/usr/games/zanbrel" >"$work/bad.out" 2>&1
 [ $? -eq 1 ] && grep -q 'Error with delay option' "$work/bad.out" ||
   { cat "$work/bad.out"; fail "the factor of Go.Bat did not reach the game"; }
 echo PASS
