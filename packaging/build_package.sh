@@ -17,7 +17,7 @@ umask 022
 source=$(realpath -- "$1")
 mkdir -p -- "$2"
 build=$(realpath -- "$2")
-out=${3:-$build}
+out=$(realpath -m -- "${3:-$build}")
 jobs=${JOBS:-8}
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then

@@ -42,7 +42,8 @@ fi
 # lintian: no error and no warning (its own notes on running as root are no finding), its work
 # files in the test's folder.
 mkdir "$work/lintian-temp"
-TMPDIR=$work/lintian-temp lintian --tag-display-limit 0 "$package" >"$work/lintian" 2>&1
+TMPDIR=$work/lintian-temp lintian --fail-on error,warning --tag-display-limit 0 "$package" >"$work/lintian" 2>&1 ||
+  { cat "$work/lintian"; fail "lintian"; }
 grep -q '^[EW]: ' "$work/lintian" && { cat "$work/lintian"; fail "lintian"; }
 
 dpkg-deb --field "$package" Package Section Depends Maintainer >"$work/fields" || fail "dpkg-deb cannot read it"
