@@ -5,9 +5,10 @@ set -euo pipefail
 # video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
 # and what that test looks at the window with (import, identify, xwininfo); the keys typed into the
 # window for the recorded demo (xdotool, tools/solver/record_in_window.sh); the checks of the
-# desktop entry, the metadata, the man pages and the Debian package (lintian; git lists the
-# sources the package test copies); the page for a web browser (Emscripten, the JavaScript
-# parser it needs, node for its tools and the page's test, Chromium to run that test in).
+# desktop entry, the metadata, the man pages and the Debian package (lintian, the copyright
+# file's reader in python3-debian; git lists the sources the package test copies); the page for
+# a web browser (Emscripten, the JavaScript parser it needs, node for its tools and the page's
+# test, Chromium to run that test in).
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -15,7 +16,7 @@ packages=(
   libsdl2-dev
   vgabios
   xvfb x11-apps x11-utils imagemagick xdotool
-  desktop-file-utils appstream dpkg-dev man-db groff-base lintian git
+  desktop-file-utils appstream dpkg-dev man-db groff-base lintian python3-debian git
   emscripten node-acorn nodejs chromium
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
