@@ -79,8 +79,8 @@ bool ParseKey(const std::string& name, uint16_t& key, bool& shifted) {
 
 void TakeCapture(const PendingCapture& capture) {
   const std::string path = CaptureFolder + "/" + capture.name;
-  const std::string file = capture.picture ? path + ".png" : path + ".txt";
-  const bool written = capture.picture ? SnapScreen(path + ".png") : CaptureText(path);
+  std::string file = path + ".png";
+  const bool written = capture.picture ? SnapScreen(file) : CaptureText(path, file);
   if (!written) ReportOutputLost("PC_CAPTURE", file, errno);
 }
 
