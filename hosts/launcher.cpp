@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
@@ -155,7 +157,7 @@ bool OpenChosenHost(HostInterface& host) {
 
 // The script is read whole before the run: a regular file of at most LargestScript bytes (a
 // FIFO, a device or a folder is refused at once, never waited on or read without end).
-void ReadScript(std::vector<ScriptCommand>& commands) {
+void ReadScript(std::string& source) {
   const std::string& path = HostSettings.script;
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
@@ -163,7 +165,8 @@ void ReadScript(std::vector<ScriptCommand>& commands) {
   if (fstat(descriptor, &info) != 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
   if (S_ISDIR(info.st_mode)) SetupError("PC_SCRIPT", "cannot read", path, EISDIR);
   if (!S_ISREG(info.st_mode)) SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": not a regular file");
-  std::string source;
+  source.clear();
+  source.reserve(static_cast<size_t>(std::min<off_t>(info.st_size, LargestScript) + 1));
   char buffer[65536];
   for (;;) {
     const ssize_t got = read(descriptor, buffer, sizeof buffer);
@@ -176,10 +179,11 @@ void ReadScript(std::vector<ScriptCommand>& commands) {
   }
   close(descriptor);
   std::string error;
-  if (!ParseScript(source, commands, error)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
-  if (!commands.empty() && commands.front().verb == ScriptVerb::Clock) {
+  int64_t clock = -1;
+  if (!CheckScript(source, error, clock)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
+  if (clock >= 0) {
     Settings.clockSet = true;
-    Settings.clockHundredths = static_cast<uint32_t>(commands.front().length);
+    Settings.clockHundredths = static_cast<uint32_t>(clock);
   }
 }
 
@@ -222,9 +226,9 @@ void Run(int argc, char** argv) {
   ReadHostSettings();
   ReadMachineSettings();
   CheckOutputPlaces();
-  std::vector<ScriptCommand> commands;
+  std::string script;
   Scripted = !HostSettings.script.empty();
-  if (Scripted) ReadScript(commands);
+  if (Scripted) ReadScript(script);
   FixClock();
   HostInterface host;
   if (!OpenChosenHost(host)) SetupError("PC_HOST: no host can run here");
@@ -240,7 +244,7 @@ void Run(int argc, char** argv) {
   PowerOn(host);
   if (Paced) StartPacing(MachineTime());
   if (!HostSettings.record.empty()) StartRecording(HostSettings.record, Settings.clockHundredths);
-  if (Scripted) StartScript(commands, HostSettings.capture);
+  if (Scripted) StartScript(std::move(script), HostSettings.capture);
   if (headless) {
     ScheduleHostEvent(static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);
     StartHeadlessWatchdog(HostSettings.timeout);
