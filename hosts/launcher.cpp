@@ -128,6 +128,11 @@ WindowHost OpenWindowHost(HostInterface& host, std::string& why) {
 
 bool OpenChosenHost(HostInterface& host) {
   const std::string& wanted = HostSettings.host;
+  // A stop during the set-up ends the run before any host is open (nothing is made yet but
+  // what the set-up took away again); the window and the terminal hosts then install their
+  // own handlers, and the headless host its, again.
+  DefaultStopSignals();
+  if (NotedStopSignal() != 0) std::exit(128 + NotedStopSignal());
 #ifdef HAVE_SDL_HOST
   std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
   if (wanted == "sdl") {
@@ -233,6 +238,7 @@ void Run(int argc, char** argv) {
   HostInterface host;
   if (!OpenChosenHost(host)) SetupError("PC_HOST: no host can run here");
   const bool headless = std::string(host.name) == "headless";
+  if (headless) ScriptStopArrived = HeadlessStopArrived;
   BaseHost = host;
   Paced = host.realtime || HostSettings.realtime;
   if (Paced) host.pollInterval = Milliseconds;  // the pace is kept at each poll
@@ -264,6 +270,7 @@ void Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallStopSignals();
   KeepStandardDescriptors();
   try {
     Run(argc, argv);

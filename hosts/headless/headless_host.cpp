@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -59,13 +60,6 @@ void OnWatchdog(int) {
   alarm(WatchdogGraceSeconds);
 }
 
-void InstallStopSignals() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnStopSignal;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
-}
-
 void PollStopSignal(VirtualTime) {
   if (WatchdogFired && !WatchdogAsked) {
     WatchdogAsked = true;
@@ -82,6 +76,21 @@ VirtualTime NoMoreInput(VirtualTime now) {
   return NeverTime;
 }
 }  // namespace
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnStopSignal;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}
+
+void DefaultStopSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+}
+
+int NotedStopSignal() { return StopSignal; }
+
+bool HeadlessStopArrived() { return StopSignal != 0 || WatchdogFired != 0; }
 
 bool OpenHeadlessHost(HostInterface& host) {
   host = HostInterface{};
