@@ -16,6 +16,7 @@
 #include <new>
 #include <utility>
 
+#include "hosts/common/end_at_once.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/record.h"
@@ -33,6 +34,8 @@ HostInterface BaseHost;
 bool Scripted = false;
 bool Paced = false;
 bool PoweredOn = false;
+// The places of the WAV file and the recording among the outputs under way (end_at_once.h).
+int WavUnderWay = -1, RecordUnderWay = -1;
 
 // The largest script read: far more than the recording of hours of play.
 constexpr off_t LargestScript = 16 << 20;
@@ -61,8 +64,10 @@ void HeardSamples(const int16_t* samples, size_t count) {
 
 void StopHost(int exitCode) {
   CloseWav();
+  NoteOutputDone(WavUnderWay);
   if (Scripted) FinishCaptures();
   if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
+  NoteOutputDone(RecordUnderWay);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
   if (!NoWindowReason.empty()) {
     const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
@@ -223,6 +228,7 @@ void StartWav(HostInterface& host) {
   if (HostSettings.audio.empty()) return;
   const uint32_t rate = host.audioRate > 0 ? host.audioRate : WavRate;
   if (!OpenWav(HostSettings.audio, rate)) SetupError("PC_AUDIO", "cannot write", HostSettings.audio, errno);
+  WavUnderWay = NoteOutputUnderWay("PC_AUDIO", HostSettings.audio);
   host.audioRate = rate;
   host.AudioSamples = HeardSamples;
 }
@@ -249,7 +255,10 @@ void Run(int argc, char** argv) {
   PoweredOn = true;
   PowerOn(host);
   if (Paced) StartPacing(MachineTime());
-  if (!HostSettings.record.empty()) StartRecording(HostSettings.record, Settings.clockHundredths);
+  if (!HostSettings.record.empty()) {
+    StartRecording(HostSettings.record, Settings.clockHundredths);
+    RecordUnderWay = NoteOutputUnderWay("PC_RECORD", HostSettings.record);
+  }
   if (Scripted) StartScript(std::move(script), HostSettings.capture);
   if (headless) {
     ScheduleHostEvent(static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "hosts/common/capture.h"
+#include "hosts/common/end_at_once.h"
 #include "hosts/common/key_names.h"
 #include "machine/seam.h"
 #include "machine/settings.h"
@@ -262,8 +263,10 @@ void TakeCapture(const PendingCapture& capture) {
   if (ScriptStopArrived && ScriptStopArrived()) return;  // the run is to end: no more captures
   const std::string path = CaptureFolder + "/" + std::string(capture.name);
   std::string file = path + ".png";
+  const int underWay = NoteOutputUnderWay("PC_CAPTURE", capture.picture ? file : path + ".txt");
   const bool written = capture.picture ? SnapScreen(file) : CaptureText(path, file);
   if (!written) ReportOutputLost("PC_CAPTURE", file, errno);
+  NoteOutputDone(underWay);
 }
 
 // Takes every capture due by now, in the order of the script. Script time never runs back,

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/common/end_at_once.h"
 #include "hosts/hosts.h"
 #include "machine/seam.h"
 
@@ -31,8 +32,8 @@ constexpr VirtualTime HeadlessPollInterval = 10 * Milliseconds;
 // How long the exit chain has after the watchdog asked for it, before the process just ends.
 constexpr unsigned WatchdogGraceSeconds = 5;
 
-// A program that has not ended after three signals (a fault of the program) is ended at once.
-// A closed pipe signals at every write, so it counts once.
+// A program that has not ended after three signals (a fault of the program) is ended at once,
+// as by the watchdog's last resort. A closed pipe signals at every write, so it counts once.
 void OnStopSignal(int signal) {
   if (signal == SIGPIPE) {
     if (StopSignal == 0) StopSignal = SIGPIPE;
@@ -40,7 +41,7 @@ void OnStopSignal(int signal) {
   }
   StopSignal = signal;
   SignalsArrived = SignalsArrived + 1;
-  if (SignalsArrived >= 3) _exit(128 + signal);
+  if (SignalsArrived >= 3) _exit(AbandonOutputsAtOnce() ? OutputLostStatus : 128 + signal);
 }
 
 void WriteWatchdogLine() {
@@ -50,11 +51,12 @@ void WriteWatchdogLine() {
   (void)written;
 }
 
-// The first alarm asks for an orderly end; the second, after the grace, ends the process.
+// The first alarm asks for an orderly end; the second, after the grace, ends the process, the
+// outputs under way named as lost and no work file left.
 void OnWatchdog(int) {
   if (WatchdogFired) {
     WriteWatchdogLine();
-    _exit(124);
+    _exit(AbandonOutputsAtOnce() ? OutputLostStatus : 124);
   }
   WatchdogFired = 1;
   alarm(WatchdogGraceSeconds);

@@ -232,6 +232,54 @@ TEST_P(CaptureRunStopTest, IsTakenBetweenTwoCaptures) {
 INSTANTIATE_TEST_SUITE_P(EveryStop, CaptureRunStopTest, ::testing::ValuesIn(CaptureRunStops),
                          [](const ::testing::TestParamInfo<CaptureRunStop>& info) { return TestNameOf(info.param.what); });
 
+// ---- The last resort --------------------------------------------------------------------------
+
+struct LastResort {
+  const char* what;
+  int signals;          // SIGTERMs sent once the run is held; 0: none, the watchdog ends it
+  const char* timeout;  // PC_TIMEOUT
+  const char* line;     // the line before those of the outputs
+};
+
+void PrintTo(const LastResort& resort, std::ostream* out) { *out << resort.what; }
+
+const LastResort LastResorts[] = {
+    {"the watchdog", 0, "1", "PC_TIMEOUT: no end after 1 seconds of real time\n"},
+    {"three stop signals", 3, "30", ""},
+};
+
+class LastResortTest : public ::testing::TestWithParam<LastResort> {};
+
+// A run held for good in its exit chain is ended at once: each output not yet written is named
+// as lost (status 74), and no work file is left.
+TEST_P(LastResortTest, NamesTheOutputsLostAndLeavesNoWorkFile) {
+  const LastResort& resort = GetParam();
+  const TempFolder temp;
+  StartedProgram held = StartHeadless("machine_stuck", temp.path, "type abc\n", {},
+                                      {{"PC_RECORD", "keys"}, {"PC_AUDIO", "run.wav"}, {"PC_TIMEOUT", resort.timeout}});
+  auto workFiles = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(temp.path)) count += entry.path().extension() == ".$$$";
+    return count;
+  };
+  for (int look = 0; look < 200 && workFiles() == 0; ++look) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(workFiles(), 1) << "the WAV file under way";
+  for (int signal = 0; signal < resort.signals; ++signal) {
+    std::this_thread::sleep_for(100ms);
+    kill(held.pid, SIGTERM);
+  }
+  const ProgramRun run = FinishHeadless(held);
+  EXPECT_EQ(run.exitCode, 74);
+  EXPECT_EQ(run.output, std::string(resort.line) +
+                            "PC_AUDIO: cannot write run.wav: the run had to end at once\n"
+                            "PC_RECORD: cannot write keys: the run had to end at once\n");
+  EXPECT_EQ(workFiles(), 0);
+  EXPECT_FALSE(fs::exists(temp.path + "/run.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, LastResortTest, ::testing::ValuesIn(LastResorts),
+                         [](const ::testing::TestParamInfo<LastResort>& info) { return TestNameOf(info.param.what); });
+
 // ---- A stop in the first moments ----------------------------------------------------------------
 
 struct EarlyStop {
