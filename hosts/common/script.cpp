@@ -113,8 +113,9 @@ bool ValidCaptureName(std::string_view name) {
 // The key events a press makes.
 int EventsOfPress(bool shifted) { return shifted ? 4 : 2; }
 
-// One line on its own: a command, nothing (blank, a comment), or a fault with its reason.
-LineKind ParseLine(std::string_view line, ScriptStep& step, std::string& reason) {
+// One line: a command, nothing (blank, a comment), or a fault with its reason. `first`: no
+// command came before it.
+LineKind ParseLine(std::string_view line, bool first, ScriptStep& step, std::string& reason) {
   const size_t start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos || line[start] == '#') return LineKind::Blank;
   size_t verbEnd = start;
@@ -154,6 +155,7 @@ LineKind ParseLine(std::string_view line, ScriptStep& step, std::string& reason)
   if (needsArgument && argument.empty()) return fail(Shown(verb) + " needs an argument");
   if (!needsArgument && !argument.empty() && argument[0] != '#') return fail("idle takes no argument");
   if (verb == "clock") {
+    if (!first) return fail("clock must be the first command");
     uint32_t hundredths;
     if (!ParseClock(std::string(argument), hundredths))
       return fail("bad time \"" + Shown(argument) + "\" (HH:MM:SS.hh)");
@@ -198,15 +200,13 @@ bool ReadScriptLines(std::string_view source, std::string& error, Take take) {
   while (NextLine(source, at, line)) {
     ++number;
     ScriptStep step;
-    const LineKind kind = ParseLine(line, step, reason);
+    LineKind kind = ParseLine(line, first, step, reason);
     if (kind == LineKind::Blank) continue;
-    if (kind == LineKind::Command && step.verb == ScriptVerb::Clock && !first)
-      reason = "clock must be the first command";
-    else if (kind == LineKind::Command && StepLength(step) > LongestScript - total)
+    if (kind == LineKind::Command && StepLength(step) > LongestScript - total) {
       reason = "the script's waits and presses add up to more than 146 years";
-    else if (kind == LineKind::Command)
-      reason.clear();
-    if (!reason.empty()) {
+      kind = LineKind::Fault;
+    }
+    if (kind == LineKind::Fault) {
       error = "line " + std::to_string(number) + ": " + reason;
       return false;
     }
@@ -305,7 +305,7 @@ bool ReadCommand(ScriptStep& step) {
   std::string_view line;
   std::string reason;
   while (NextLine(Source, NextLineAt, line))
-    if (ParseLine(line, step, reason) == LineKind::Command) return true;
+    if (ParseLine(line, true, step, reason) == LineKind::Command) return true;
   return false;
 }
 
@@ -400,7 +400,7 @@ uint64_t CountPartEvents() {
   uint64_t count = 0;
   while (NextLine(Source, at, line)) {
     ScriptStep step;
-    if (ParseLine(line, step, reason) != LineKind::Command) continue;
+    if (ParseLine(line, true, step, reason) != LineKind::Command) continue;
     switch (step.verb) {
       case ScriptVerb::Idle: return count;
       case ScriptVerb::Down:

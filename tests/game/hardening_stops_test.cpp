@@ -257,14 +257,18 @@ TEST_P(LastResortTest, NamesTheOutputsLostAndLeavesNoWorkFile) {
   const TempFolder temp;
   StartedProgram held = StartHeadless("machine_stuck", temp.path, "type abc\n", {},
                                       {{"PC_RECORD", "keys"}, {"PC_AUDIO", "run.wav"}, {"PC_TIMEOUT", resort.timeout}});
-  auto workFiles = [&] {
+  auto workFiles = [&](const std::string& stem) {
     int count = 0;
-    for (const auto& entry : fs::directory_iterator(temp.path)) count += entry.path().extension() == ".$$$";
+    for (const auto& entry : fs::directory_iterator(temp.path))
+      count += entry.path().extension() == ".$$$" && entry.path().filename().string().rfind(stem, 0) == 0;
     return count;
   };
-  for (int look = 0; look < 200 && workFiles() == 0; ++look) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(workFiles(), 1) << "the WAV file under way";
-  for (int signal = 0; signal < resort.signals; ++signal) {
+  // (The recording's trial file comes and goes before.)
+  for (int look = 0; look < 200 && workFiles("run-") == 0; ++look) std::this_thread::sleep_for(10ms);
+  const bool underWay = workFiles("run-") == 1;
+  EXPECT_TRUE(underWay) << "the WAV file under way";
+  if (!underWay) kill(held.pid, SIGKILL);
+  for (int signal = 0; underWay && signal < resort.signals; ++signal) {
     std::this_thread::sleep_for(100ms);
     kill(held.pid, SIGTERM);
   }
@@ -273,7 +277,7 @@ TEST_P(LastResortTest, NamesTheOutputsLostAndLeavesNoWorkFile) {
   EXPECT_EQ(run.output, std::string(resort.line) +
                             "PC_AUDIO: cannot write run.wav: the run had to end at once\n"
                             "PC_RECORD: cannot write keys: the run had to end at once\n");
-  EXPECT_EQ(workFiles(), 0);
+  EXPECT_EQ(workFiles(""), 0);
   EXPECT_FALSE(fs::exists(temp.path + "/run.wav"));
 }
 
