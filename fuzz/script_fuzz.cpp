@@ -29,7 +29,7 @@ void RunOneScript(const uint8_t* data, size_t size) {
   Host.WaitForInput = ScriptInput;
   std::filesystem::create_directory("captures");
   ScheduleEvent(Timeout, TimeoutDue);
-  StartScript(commands, "captures");
+  StartScript(source, "captures");
   for (int keys = 0; keys < 200; ++keys) {
     if (ReadKey() == 27) return;
   }

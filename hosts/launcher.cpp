@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <exception>
 #include <new>
+#include <utility>
 
+#include "hosts/common/end_at_once.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/record.h"
@@ -31,6 +34,8 @@ HostInterface BaseHost;
 bool Scripted = false;
 bool Paced = false;
 bool PoweredOn = false;
+// The places of the WAV file and the recording among the outputs under way (end_at_once.h).
+int WavUnderWay = -1, RecordUnderWay = -1;
 
 // The largest script read: far more than the recording of hours of play.
 constexpr off_t LargestScript = 16 << 20;
@@ -59,8 +64,10 @@ void HeardSamples(const int16_t* samples, size_t count) {
 
 void StopHost(int exitCode) {
   CloseWav();
+  NoteOutputDone(WavUnderWay);
   if (Scripted) FinishCaptures();
   if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
+  NoteOutputDone(RecordUnderWay);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
   if (!NoWindowReason.empty()) {
     const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
@@ -126,6 +133,11 @@ WindowHost OpenWindowHost(HostInterface& host, std::string& why) {
 
 bool OpenChosenHost(HostInterface& host) {
   const std::string& wanted = HostSettings.host;
+  // A stop during the set-up ends the run before any host is open (nothing is made yet but
+  // what the set-up took away again); the window and the terminal hosts then install their
+  // own handlers, and the headless host its, again.
+  DefaultStopSignals();
+  if (NotedStopSignal() != 0) std::exit(128 + NotedStopSignal());
 #ifdef HAVE_SDL_HOST
   std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
   if (wanted == "sdl") {
@@ -155,7 +167,7 @@ bool OpenChosenHost(HostInterface& host) {
 
 // The script is read whole before the run: a regular file of at most LargestScript bytes (a
 // FIFO, a device or a folder is refused at once, never waited on or read without end).
-void ReadScript(std::vector<ScriptCommand>& commands) {
+void ReadScript(std::string& source) {
   const std::string& path = HostSettings.script;
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
@@ -163,7 +175,8 @@ void ReadScript(std::vector<ScriptCommand>& commands) {
   if (fstat(descriptor, &info) != 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
   if (S_ISDIR(info.st_mode)) SetupError("PC_SCRIPT", "cannot read", path, EISDIR);
   if (!S_ISREG(info.st_mode)) SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": not a regular file");
-  std::string source;
+  source.clear();
+  source.reserve(static_cast<size_t>(std::min<off_t>(info.st_size, LargestScript) + 1));
   char buffer[65536];
   for (;;) {
     const ssize_t got = read(descriptor, buffer, sizeof buffer);
@@ -176,10 +189,11 @@ void ReadScript(std::vector<ScriptCommand>& commands) {
   }
   close(descriptor);
   std::string error;
-  if (!ParseScript(source, commands, error)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
-  if (!commands.empty() && commands.front().verb == ScriptVerb::Clock) {
+  int64_t clock = -1;
+  if (!CheckScript(source, error, clock)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
+  if (clock >= 0) {
     Settings.clockSet = true;
-    Settings.clockHundredths = static_cast<uint32_t>(commands.front().length);
+    Settings.clockHundredths = static_cast<uint32_t>(clock);
   }
 }
 
@@ -214,6 +228,7 @@ void StartWav(HostInterface& host) {
   if (HostSettings.audio.empty()) return;
   const uint32_t rate = host.audioRate > 0 ? host.audioRate : WavRate;
   if (!OpenWav(HostSettings.audio, rate)) SetupError("PC_AUDIO", "cannot write", HostSettings.audio, errno);
+  WavUnderWay = NoteOutputUnderWay("PC_AUDIO", HostSettings.audio);
   host.audioRate = rate;
   host.AudioSamples = HeardSamples;
 }
@@ -222,13 +237,14 @@ void Run(int argc, char** argv) {
   ReadHostSettings();
   ReadMachineSettings();
   CheckOutputPlaces();
-  std::vector<ScriptCommand> commands;
+  std::string script;
   Scripted = !HostSettings.script.empty();
-  if (Scripted) ReadScript(commands);
+  if (Scripted) ReadScript(script);
   FixClock();
   HostInterface host;
   if (!OpenChosenHost(host)) SetupError("PC_HOST: no host can run here");
   const bool headless = std::string(host.name) == "headless";
+  if (headless) ScriptStopArrived = HeadlessStopArrived;
   BaseHost = host;
   Paced = host.realtime || HostSettings.realtime;
   if (Paced) host.pollInterval = Milliseconds;  // the pace is kept at each poll
@@ -239,8 +255,11 @@ void Run(int argc, char** argv) {
   PoweredOn = true;
   PowerOn(host);
   if (Paced) StartPacing(MachineTime());
-  if (!HostSettings.record.empty()) StartRecording(HostSettings.record, Settings.clockHundredths);
-  if (Scripted) StartScript(commands, HostSettings.capture);
+  if (!HostSettings.record.empty()) {
+    StartRecording(HostSettings.record, Settings.clockHundredths);
+    RecordUnderWay = NoteOutputUnderWay("PC_RECORD", HostSettings.record);
+  }
+  if (Scripted) StartScript(std::move(script), HostSettings.capture);
   if (headless) {
     ScheduleHostEvent(static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);
     StartHeadlessWatchdog(HostSettings.timeout);
@@ -260,6 +279,7 @@ void Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallStopSignals();
   KeepStandardDescriptors();
   try {
     Run(argc, argv);

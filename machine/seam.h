@@ -101,6 +101,13 @@ VirtualTime QuietUntil();
 using TimeHandler = void (*)(VirtualTime due);
 void ScheduleHostEvent(VirtualTime due, TimeHandler handler);
 
+// Events due at one time run in the order they were scheduled. A host that knows many events
+// ahead (a script's keys and captures) may keep their places in that order now and schedule
+// them later, a few at a time, each in its place: ReserveEventPlaces(n) keeps n places and
+// returns the first.
+uint64_t ReserveEventPlaces(uint64_t count);
+void ScheduleHostEventInPlace(uint64_t place, VirtualTime due, TimeHandler handler);
+
 // An output of the run (a capture, the recording, the WAV file) could not be written: writes
 // "SETTING: cannot write PATH: reason" to standard error and ends the program through its
 // exit chain; the process then ends with OutputLostStatus whatever the program's own code.
@@ -123,8 +130,10 @@ constexpr uint16_t KeyAlt = 0x38;
 // repeat. The BIOS then holds the program until the next key is pressed.
 constexpr uint16_t KeyPause = 0x200;
 
-// Schedules a press (down) or release of a key at a virtual time (not before now).
+// Schedules a press (down) or release of a key at a virtual time (not before now); the
+// second in a place kept with ReserveEventPlaces, at a time not before the time it was kept.
 void QueueKeyEvent(VirtualTime when, uint16_t key, bool down);
+void QueueKeyEventInPlace(uint64_t place, VirtualTime when, uint16_t key, bool down);
 // The time of the next key event queued and not yet due, or NeverTime.
 VirtualTime NextKeyEventTime();
 // Every key event queued, as it is queued (recordings listen here).

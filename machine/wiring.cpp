@@ -111,6 +111,10 @@ void PassTime(VirtualTime length) {
 
 void ScheduleHostEvent(VirtualTime due, TimeHandler handler) { ScheduleEvent(due, handler); }
 
+void ScheduleHostEventInPlace(uint64_t place, VirtualTime due, TimeHandler handler) {
+  ScheduleEventInPlace(place, due, handler);
+}
+
 void PowerOn(const HostInterface& host) {
   std::memset(Memory, 0, sizeof Memory);
   ResetCpu();

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 // The work file's name: the target's name up to its first dot, six letters no other file has,
@@ -53,6 +57,33 @@ bool ModeForTarget(const std::string& target, unsigned& mode) {
   return false;
 }
 
+// The work files open now, by path, for an end at once: a few places of fixed size that a
+// signal handler can read, each taken while its file is open.
+struct OpenWorkPath {
+  volatile sig_atomic_t taken = 0;
+  char path[PATH_MAX] = {};
+};
+OpenWorkPath OpenWorkPaths[8];
+
+void NoteWorkFileOpen(WorkFile& work) {
+  if (work.path.size() >= PATH_MAX) return;
+  for (int slot = 0; slot < static_cast<int>(std::size(OpenWorkPaths)); ++slot) {
+    OpenWorkPath& open = OpenWorkPaths[slot];
+    if (open.taken) continue;
+    std::memcpy(open.path, work.path.c_str(), work.path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    open.taken = 1;
+    work.slot = slot;
+    return;
+  }
+}
+
+void NoteWorkFileGone(WorkFile& work) {
+  if (work.slot < 0) return;
+  OpenWorkPaths[work.slot].taken = 0;
+  work.slot = -1;
+}
+
 // After a rename the folder holds the new entry only once the folder itself is on disk.
 // File systems that cannot flush a folder say EINVAL; nothing more can be done there.
 bool SyncFolder(const std::string& folder) {
@@ -95,7 +126,13 @@ bool OpenWorkFile(const std::string& target, WorkFile& work) {
   }
   work.path = path;
   work.target = target;
+  NoteWorkFileOpen(work);
   return true;
+}
+
+void RemoveWorkFilesAtOnce() {
+  for (const OpenWorkPath& open : OpenWorkPaths)
+    if (open.taken) unlink(open.path);
 }
 
 bool CommitWorkFile(WorkFile& work) {
@@ -113,8 +150,9 @@ bool CommitWorkFile(WorkFile& work) {
   // What lies at the target may have changed while the work file was written.
   if (!error && !ReplaceableFile(work.target)) error = errno;
   if (!error && rename(work.path.c_str(), work.target.c_str()) != 0) error = errno;
+  if (error) unlink(work.path.c_str());
+  NoteWorkFileGone(work);
   if (error) {
-    unlink(work.path.c_str());
     errno = error;
     return false;
   }
@@ -127,6 +165,7 @@ void DiscardWorkFile(WorkFile& work) {
   std::fclose(work.stream);
   work.stream = nullptr;
   unlink(work.path.c_str());
+  NoteWorkFileGone(work);
   errno = error;
 }
 

@@ -18,6 +18,7 @@ struct WorkFile {
   std::string path;             // the work file, beside the target
   std::string target;           // the file it replaces
   unsigned mode = 0;            // the permission bits the new file gets
+  int slot = -1;                // its place among the work files open (RemoveWorkFilesAtOnce)
 };
 
 // Creates the work file for `target`. False, with errno set, when it cannot be made.
@@ -31,6 +32,10 @@ void DiscardWorkFile(WorkFile& work);
 
 // Replaces `target` with `length` bytes, as above. False, with errno set, on a failure.
 bool WriteWholeFile(const std::string& target, const void* bytes, size_t length);
+
+// For a process that must end at once (in a signal handler: it only removes files): removes
+// every work file open now, so that none is left behind.
+void RemoveWorkFilesAtOnce();
 
 // The reason of a failure as a line tells it: EINVAL from here means "not a regular file".
 const char* WorkFileReason(int error);

@@ -12,12 +12,17 @@
 #include "machine/work_file.h"
 
 namespace {
+// A failure of the PNG library comes back here with errno as the failed write left it; the
+// run's one line about it is written by whoever reports the capture lost, not by the library.
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarned(png_structp, png_const_charp) {}
+
 bool WritePng(const std::string& path, const uint8_t* rows, int width, int height, int channels,
               const uint8_t (*palette)[3]) {
   WorkFile file;
   if (!OpenWorkFile(path, file)) return false;
   errno = 0;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
@@ -54,6 +59,41 @@ bool WritePngIndexed(const std::string& path, const uint8_t* pixels, int width, 
 
 namespace {
 Frame Captured;  // the frame of the last capture
+
+// The two files of a text capture: both work files are made and filled before either is
+// renamed over its target, so a target that cannot be written (a folder in the way, a full
+// disk) leaves neither file new.
+// `failed` names the file that could not be written.
+bool WriteBothOrNeither(const std::string (&paths)[2], const std::string (&contents)[2], std::string& failed) {
+  WorkFile works[2];
+  failed = paths[0];
+  if (!OpenWorkFile(paths[0], works[0])) return false;
+  failed = paths[1];
+  if (!OpenWorkFile(paths[1], works[1])) {
+    DiscardWorkFile(works[0]);
+    return false;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const std::string& bytes = contents[i];
+    failed = paths[i];
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), works[i].stream) != bytes.size() ||
+        std::fflush(works[i].stream) != 0) {
+      const int error = errno ? errno : EIO;
+      DiscardWorkFile(works[0]);
+      DiscardWorkFile(works[1]);
+      errno = error;
+      return false;
+    }
+  }
+  failed = paths[0];
+  if (!CommitWorkFile(works[0])) {
+    DiscardWorkFile(works[1]);
+    return false;
+  }
+  failed = paths[1];
+  return CommitWorkFile(works[1]);
+}
 }  // namespace
 
 bool SnapScreen(const std::string& path) {
@@ -67,7 +107,7 @@ bool SnapScreen(const std::string& path) {
   return WritePngRgb(path, rgb.data(), width, height);
 }
 
-bool CaptureText(const std::string& pathWithoutExtension) {
+bool CaptureText(const std::string& pathWithoutExtension, std::string& failed) {
   std::string text, attributes;
   static const char hex[] = "0123456789abcdef";
   ScanOutFrame(Captured);
@@ -81,6 +121,5 @@ bool CaptureText(const std::string& pathWithoutExtension) {
     text += '\n';
     attributes += '\n';
   }
-  return WriteWholeFile(pathWithoutExtension + ".txt", text.data(), text.size()) &&
-         WriteWholeFile(pathWithoutExtension + ".attr", attributes.data(), attributes.size());
+  return WriteBothOrNeither({pathWithoutExtension + ".txt", pathWithoutExtension + ".attr"}, {text, attributes}, failed);
 }

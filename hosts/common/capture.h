@@ -13,5 +13,6 @@ bool WritePngIndexed(const std::string& path, const uint8_t* pixels, int width, 
 // The screen as it is now, to path (mode 13h indexed, text mode RGB).
 bool SnapScreen(const std::string& path);
 // The text screen as name.txt (25 lines of 80 characters, UTF-8) and name.attr (25 lines of 80
-// attributes, two hex digits each).
-bool CaptureText(const std::string& pathWithoutExtension);
+// attributes, two hex digits each), both or neither: `failed` names the one that could not be
+// written.
+bool CaptureText(const std::string& pathWithoutExtension, std::string& failed);

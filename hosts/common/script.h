@@ -27,16 +27,22 @@ struct ScriptCommand {
 
 // Parses a whole script; on a fault returns false with "line N: reason" in `error`.
 bool ParseScript(const std::string& source, std::vector<ScriptCommand>& commands, std::string& error);
+// Checks a whole script as ParseScript does, keeping none of its commands; `clockHundredths`
+// gets the time of a clock on its first line, or -1.
+bool CheckScript(const std::string& source, std::string& error, int64_t& clockHundredths);
 
-// Runs the parsed script on the machine: key events and captures are scheduled in virtual
-// time, up to each idle. Captures go to `captureFolder`.
-void StartScript(const std::vector<ScriptCommand>& commands, const std::string& captureFolder);
+// Runs a checked script on the machine from its text: its key events and captures are
+// scheduled in virtual time, up to each idle, a chunk at a time (memory for a script is its
+// text and a chunk, however many events it makes). Captures go to `captureFolder`.
+void StartScript(std::string source, const std::string& captureFolder);
 // The program waits for input: continues the script after an idle. Returns the time at which
-// something scheduled will happen, or UINT64_MAX when the script has nothing more to give.
+// something scheduled will happen, or NeverTime when the script has nothing more to give.
 VirtualTime ContinueScript(VirtualTime now);
 // At the end of the run: takes the captures whose time has not come, of the screen as the
 // program left it.
 void FinishCaptures();
 // A capture that cannot be written ends the run (ReportOutputLost).
+// When set and true, the run is to end (a stop from outside): no capture is begun any more.
+extern bool (*ScriptStopArrived)();
 // The length of one key press of the script.
 constexpr VirtualTime ScriptPressLength = 50 * Milliseconds;

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "hosts/common/end_at_once.h"
 #include "hosts/hosts.h"
 #include "machine/seam.h"
 
@@ -30,8 +32,8 @@ constexpr VirtualTime HeadlessPollInterval = 10 * Milliseconds;
 // How long the exit chain has after the watchdog asked for it, before the process just ends.
 constexpr unsigned WatchdogGraceSeconds = 5;
 
-// A program that has not ended after three signals (a fault of the program) is ended at once.
-// A closed pipe signals at every write, so it counts once.
+// A program that has not ended after three signals (a fault of the program) is ended at once,
+// as by the watchdog's last resort. A closed pipe signals at every write, so it counts once.
 void OnStopSignal(int signal) {
   if (signal == SIGPIPE) {
     if (StopSignal == 0) StopSignal = SIGPIPE;
@@ -39,7 +41,7 @@ void OnStopSignal(int signal) {
   }
   StopSignal = signal;
   SignalsArrived = SignalsArrived + 1;
-  if (SignalsArrived >= 3) _exit(128 + signal);
+  if (SignalsArrived >= 3) _exit(AbandonOutputsAtOnce() ? OutputLostStatus : 128 + signal);
 }
 
 void WriteWatchdogLine() {
@@ -49,21 +51,15 @@ void WriteWatchdogLine() {
   (void)written;
 }
 
-// The first alarm asks for an orderly end; the second, after the grace, ends the process.
+// The first alarm asks for an orderly end; the second, after the grace, ends the process, the
+// outputs under way named as lost and no work file left.
 void OnWatchdog(int) {
   if (WatchdogFired) {
     WriteWatchdogLine();
-    _exit(124);
+    _exit(AbandonOutputsAtOnce() ? OutputLostStatus : 124);
   }
   WatchdogFired = 1;
   alarm(WatchdogGraceSeconds);
-}
-
-void InstallStopSignals() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnStopSignal;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
 void PollStopSignal(VirtualTime) {
@@ -82,6 +78,21 @@ VirtualTime NoMoreInput(VirtualTime now) {
   return NeverTime;
 }
 }  // namespace
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnStopSignal;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}
+
+void DefaultStopSignals() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+}
+
+int NotedStopSignal() { return StopSignal; }
+
+bool HeadlessStopArrived() { return StopSignal != 0 || WatchdogFired != 0; }
 
 bool OpenHeadlessHost(HostInterface& host) {
   host = HostInterface{};

@@ -38,7 +38,17 @@ void SiftDown(size_t i) {
 }  // namespace
 
 void ScheduleEvent(VirtualTime due, EventHandler handler, QuietTest quiet) {
-  Pending.push_back({due, NextOrder++, handler, quiet});
+  ScheduleEventInPlace(ReserveEventPlaces(1), due, handler, quiet);
+}
+
+uint64_t ReserveEventPlaces(uint64_t count) {
+  const uint64_t first = NextOrder;
+  NextOrder += count;
+  return first;
+}
+
+void ScheduleEventInPlace(uint64_t place, VirtualTime due, EventHandler handler, QuietTest quiet) {
+  Pending.push_back({due, place, handler, quiet});
   SiftUp(Pending.size() - 1);
 }
 

@@ -13,6 +13,11 @@ using QuietTest = bool (*)();
 // Calls `handler` once the clock reaches `due`. Handlers may schedule again. `quiet` tells
 // whether the event is quiet (none: never).
 void ScheduleEvent(VirtualTime due, EventHandler handler, QuietTest quiet = nullptr);
+// Keeps `count` places in the order of scheduling (events due at one time run in the order of
+// their places) and returns the first; an event scheduled later in a kept place runs as if it
+// had been scheduled when the place was kept.
+uint64_t ReserveEventPlaces(uint64_t count);
+void ScheduleEventInPlace(uint64_t place, VirtualTime due, EventHandler handler, QuietTest quiet = nullptr);
 // The earliest pending event time, or NeverTime.
 VirtualTime NextEventTime();
 // The earliest pending event that is not quiet now, or NeverTime.

@@ -111,9 +111,15 @@ void KeyboardAcknowledged() {
 
 void QueueKeyEvent(VirtualTime when, uint16_t key, bool down) {
   if (when < MachineTime()) when = MachineTime();
+  QueueKeyEventInPlace(ReserveEventPlaces(1), when, key, down);
+}
+
+// In a kept place the event keeps its time too, even one the clock has passed since the place
+// was kept: it is due as it was then.
+void QueueKeyEventInPlace(uint64_t place, VirtualTime when, uint16_t key, bool down) {
   if (KeyEventListener) KeyEventListener(when, key, down);
   ScheduledKeys.insert({when, {key, down}});
-  ScheduleEvent(when, KeyEventDue);
+  ScheduleEventInPlace(place, when, KeyEventDue);
 }
 
 bool SendNextKeyboardInputNow() {

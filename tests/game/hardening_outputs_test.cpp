@@ -32,8 +32,12 @@ const LostOutput LostOutputs[] = {
      1024, "PC_RECORD: cannot write keys: File too large\n", "keys"},
     {"capture on a full disk", {}, "idle\nsnap title\npress Escape\n", 4096,
      "PC_CAPTURE: cannot write ./title.png: File too large\n", "title.png"},
+    {"capture on a disk full at once", {}, "idle\nsnap title\npress Escape\n", 1024,
+     "PC_CAPTURE: cannot write ./title.png: File too large\n", "title.png"},
     {"capture onto a folder", {}, "idle\nsnap sub\npress Escape\n", 0,
      "PC_CAPTURE: cannot write ./sub.png: Is a directory\n", nullptr},
+    {"text capture beside a folder", {}, "idle\ntext sub\npress Escape\n", 0,
+     "PC_CAPTURE: cannot write ./sub.attr: Is a directory\n", "sub.txt"},
 };
 
 class HardeningOutputsTest : public ::testing::TestWithParam<LostOutput> {};
@@ -43,6 +47,7 @@ TEST_P(HardeningOutputsTest, ALostOutputEndsTheRunWithOneLine) {
   const TempFolder temp;
   CopyGameFolder(temp.path);
   fs::create_directory(temp.path + "/sub.png");
+  fs::create_directory(temp.path + "/sub.attr");
   std::map<std::string, std::string> setup = output.setup;
   setup["PC_CLOCK"] = "12:00:00.00";
   StartedProgram game = StartHeadless("Zanbrel", temp.path, output.script, {}, setup, {output.diskRoom});
@@ -52,6 +57,7 @@ TEST_P(HardeningOutputsTest, ALostOutputEndsTheRunWithOneLine) {
   ASSERT_GE(run.output.size(), output.line.size()) << run.output;
   EXPECT_EQ(run.output.substr(run.output.size() - output.line.size()), output.line);
   EXPECT_EQ(run.output.find("cannot write"), run.output.rfind("cannot write"));
+  EXPECT_EQ(run.output.find("error"), std::string::npos) << "no message of a library's own: " << run.output;
   if (output.lost) {
     EXPECT_FALSE(fs::exists(temp.path + "/" + output.lost));
   }

@@ -186,6 +186,141 @@ TEST_P(ScriptShapesTest, EndsByItselfAndWritesEverySnap) {
 INSTANTIATE_TEST_SUITE_P(EveryShape, ScriptShapesTest, ::testing::ValuesIn(ScriptShapes),
                          [](const ::testing::TestParamInfo<ScriptShape>& info) { return TestNameOf(info.param.what); });
 
+// ---- Captures without end in a row --------------------------------------------------------------
+
+struct CaptureRunStop {
+  const char* what;
+  int signal;           // sent once the captures have begun; 0: none, the watchdog ends the run
+  const char* timeout;  // PC_TIMEOUT: the watchdog's real seconds
+  int exitCode;
+  const char* line;     // the run's last line, if any
+};
+
+void PrintTo(const CaptureRunStop& stop, std::ostream* out) { *out << stop.what; }
+
+const CaptureRunStop CaptureRunStops[] = {
+    {"SIGTERM", SIGTERM, "30", 143, ""},
+    {"SIGHUP", SIGHUP, "30", 129, ""},
+    {"the watchdog", 0, "3", 124, "PC_TIMEOUT: no end after 3 seconds of real time\n"},
+};
+
+class CaptureRunStopTest : public ::testing::TestWithParam<CaptureRunStop> {};
+
+// A hundred thousand snaps of one moment: a stop is taken between two of them, and the run
+// ends through the exit chain, the recording written, no work file left.
+TEST_P(CaptureRunStopTest, IsTakenBetweenTwoCaptures) {
+  const CaptureRunStop& stop = GetParam();
+  const TempFolder temp;
+  CopyGameFolder(temp.path);
+  std::string script = "idle\n";
+  for (int snap = 0; snap < 100000; ++snap) script += "snap s" + std::to_string(snap % 10) + "\n";
+  script += "press Escape\n";
+  StartedProgram game = StartHeadless("Zanbrel", temp.path, script, {},
+                                      {{"PC_RECORD", "keys"}, {"PC_TIMEOUT", stop.timeout}, {"PC_CLOCK", "12:00:00.00"}});
+  if (stop.signal != 0) {
+    for (int look = 0; look < 400 && !fs::exists(temp.path + "/s0.png"); ++look) std::this_thread::sleep_for(25ms);
+    kill(game.pid, stop.signal);
+  }
+  const ProgramRun run = FinishHeadless(game);
+  EXPECT_EQ(run.exitCode, stop.exitCode) << run.output;
+  EXPECT_EQ(run.output, stop.line);
+  EXPECT_EQ(ReadFileBytes(temp.path + "/keys").rfind("clock 12:00:00.00\n", 0), 0u) << "the recording written";
+  for (const auto& entry : fs::directory_iterator(temp.path))
+    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStop, CaptureRunStopTest, ::testing::ValuesIn(CaptureRunStops),
+                         [](const ::testing::TestParamInfo<CaptureRunStop>& info) { return TestNameOf(info.param.what); });
+
+// ---- The last resort --------------------------------------------------------------------------
+
+struct LastResort {
+  const char* what;
+  int signals;          // SIGTERMs sent once the run is held; 0: none, the watchdog ends it
+  const char* timeout;  // PC_TIMEOUT
+  const char* line;     // the line before those of the outputs
+};
+
+void PrintTo(const LastResort& resort, std::ostream* out) { *out << resort.what; }
+
+const LastResort LastResorts[] = {
+    {"the watchdog", 0, "1", "PC_TIMEOUT: no end after 1 seconds of real time\n"},
+    {"three stop signals", 3, "30", ""},
+};
+
+class LastResortTest : public ::testing::TestWithParam<LastResort> {};
+
+// A run held for good in its exit chain is ended at once: each output not yet written is named
+// as lost (status 74), and no work file is left.
+TEST_P(LastResortTest, NamesTheOutputsLostAndLeavesNoWorkFile) {
+  const LastResort& resort = GetParam();
+  const TempFolder temp;
+  StartedProgram held = StartHeadless("machine_stuck", temp.path, "type abc\n", {},
+                                      {{"PC_RECORD", "keys"}, {"PC_AUDIO", "run.wav"}, {"PC_TIMEOUT", resort.timeout}});
+  auto workFiles = [&](const std::string& stem) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(temp.path))
+      count += entry.path().extension() == ".$$$" && entry.path().filename().string().rfind(stem, 0) == 0;
+    return count;
+  };
+  // (The recording's trial file comes and goes before.)
+  for (int look = 0; look < 200 && workFiles("run-") == 0; ++look) std::this_thread::sleep_for(10ms);
+  const bool underWay = workFiles("run-") == 1;
+  EXPECT_TRUE(underWay) << "the WAV file under way";
+  if (!underWay) kill(held.pid, SIGKILL);
+  for (int signal = 0; underWay && signal < resort.signals; ++signal) {
+    std::this_thread::sleep_for(100ms);
+    kill(held.pid, SIGTERM);
+  }
+  const ProgramRun run = FinishHeadless(held);
+  EXPECT_EQ(run.exitCode, 74);
+  EXPECT_EQ(run.output, std::string(resort.line) +
+                            "PC_AUDIO: cannot write run.wav: the run had to end at once\n"
+                            "PC_RECORD: cannot write keys: the run had to end at once\n");
+  EXPECT_EQ(workFiles(""), 0);
+  EXPECT_FALSE(fs::exists(temp.path + "/run.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, LastResortTest, ::testing::ValuesIn(LastResorts),
+                         [](const ::testing::TestParamInfo<LastResort>& info) { return TestNameOf(info.param.what); });
+
+// ---- A stop in the first moments ----------------------------------------------------------------
+
+struct EarlyStop {
+  const char* what;
+  const char* setting;  // the output whose work file is the run's first
+  const char* value;
+};
+
+void PrintTo(const EarlyStop& stop, std::ostream* out) { *out << stop.what; }
+
+const EarlyStop EarlyStops[] = {
+    {"the recording's trial file", "PC_RECORD", "keys"},
+    {"the WAV file", "PC_AUDIO", "run.wav"},
+};
+
+class EarlyStopTest : public ::testing::TestWithParam<EarlyStop> {};
+
+// A SIGTERM right after the run's first work file is made ends the run through the rules of
+// stops, with no work file left: the handlers are in place before anything is made.
+TEST_P(EarlyStopTest, LeavesNoWorkFile) {
+  const EarlyStop& stop = GetParam();
+  const TempFolder temp;
+  CopyGameFolder(temp.path);
+  const std::string preload = std::string(ZANBREL_BINARY_DIR) + "/signal_after_create.so";
+  ASSERT_TRUE(fs::exists(preload));
+  // (Under AddressSanitizer the preloaded library comes before the sanitizer's own.)
+  const ProgramRun run = RunHeadless("Zanbrel", temp.path, "idle\npress Escape\n", {},
+                                     {{stop.setting, stop.value}, {"PC_CLOCK", "12:00:00.00"},
+                                      {"LD_PRELOAD", preload}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  EXPECT_EQ(run.exitCode, 143) << run.output;
+  for (const auto& entry : fs::directory_iterator(temp.path))
+    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstWorkFile, EarlyStopTest, ::testing::ValuesIn(EarlyStops),
+                         [](const ::testing::TestParamInfo<EarlyStop>& info) { return TestNameOf(info.param.what); });
+
 // ---- A stop during the high-score write ------------------------------------------------------
 
 std::jmp_buf Stopped;

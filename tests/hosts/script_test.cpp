@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "hosts/common/script.h"
+#include "machine/hardware/clock.h"
+#include "machine/internal.h"
 #include "tests/support/test_support.h"
 
 TEST(Script, ParsesEveryCommand) {
@@ -114,4 +116,54 @@ TEST(Recording, ReplaysTheSameKeysAtTheSameTimes) {
                                   {}, {{"PC_RECORD", folder + "/again.txt"}});
   EXPECT_EQ(second.exitCode, 0) << second.output;
   EXPECT_EQ(ReadFileBytes(folder + "/again.txt"), recorded) << "the replay's keys arrive as recorded";
+}
+
+namespace {
+struct SeenKeyEvent {
+  VirtualTime when;
+  uint16_t key;
+  bool down;
+  bool operator==(const SeenKeyEvent&) const = default;
+};
+std::vector<SeenKeyEvent> SeenKeyEvents;
+void SeeKeyEvent(VirtualTime when, uint16_t key, bool down) { SeenKeyEvents.push_back({when, key, down}); }
+}  // namespace
+
+// A long script is queued as the run comes to it, not all at its start (its memory stays that
+// of its text), and every event still comes at the time the script gives it, in its order:
+// presses with and without Shift, and many keys of one moment.
+TEST(ScriptRun, QueuesALongScriptAsItGoesWithEveryEventInItsPlace) {
+  constexpr uint16_t A = 0x1E, B = 0x30, C = 0x2E, Shift = 0x2A;
+  constexpr int Pairs = 5000, Moment = 10000;
+  std::string source = "wait 1ms\ntype ";
+  std::vector<SeenKeyEvent> expected;
+  VirtualTime time = Milliseconds;
+  for (int i = 0; i < Pairs; ++i) {
+    source += "aB";
+    expected.insert(expected.end(), {{time, A, true}, {time + 50 * Milliseconds, A, false}});
+    time += 50 * Milliseconds;
+    expected.insert(expected.end(), {{time, Shift, true}, {time, B, true}, {time + 50 * Milliseconds, B, false},
+                                     {time + 50 * Milliseconds, Shift, false}});
+    time += 50 * Milliseconds;
+  }
+  source += "\n";
+  for (int i = 0; i < Moment; ++i) {
+    source += "down C\nup C\n";
+    expected.insert(expected.end(), {{time, C, true}, {time, C, false}});
+  }
+  std::string error;
+  int64_t clock;
+  ASSERT_TRUE(CheckScript(source, error, clock)) << error;
+
+  StartTestMachine();
+  SeenKeyEvents.clear();
+  KeyEventListener = SeeKeyEvent;
+  const TempFolder temp;
+  StartScript(source, temp.path);
+  EXPECT_LT(SeenKeyEvents.size(), expected.size() / 4) << "queued at once";
+  PassTime(time + Seconds);
+  KeyEventListener = nullptr;
+  ASSERT_EQ(SeenKeyEvents.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ(SeenKeyEvents[i], expected[i]) << "event " << i;
 }

@@ -122,6 +122,55 @@ XDG_DATA_HOME=relative run "$work/bin/zanbrel"
 check "a relative XDG_DATA_HOME is passed over" test -f "$HOME/.local/share/zanbrel/Go.Bat"
 GAME_DIR=$work/elsewhere run "$work/bin/zanbrel"
 check "GAME_DIR names the folder" test -f "$work/elsewhere/Zanbrel.Hig"
+# A relative GAME_DIR is the folder of that name in the current one, whatever CDPATH holds and
+# even when it is "-" (which cd would take as the previous folder): the data goes where the
+# programs run, and Go.Bat with it.
+mkdir -p "$work/start" "$work/cdpath/rel" "$work/previous"
+start=$(cd "$work/start" && pwd -P)
+for name in rel -; do
+  rm -f "$work/next.bat"
+  (cd "$work/previous" && cd "$start" && CDPATH=$work/cdpath GAME_DIR=$name run "$work/bin/zanbrel-speedset")
+  check "GAME_DIR=$name: the programs run in the folder the data went to" logged "speedset:
+$start/$name"
+  check "GAME_DIR=$name: the data is in that folder" test -f "$start/$name/Zanbrel.Hig"
+done
+check "CDPATH's folder of the same name is left alone" test -z "$(ls -A "$work/cdpath/rel")"
+check "the previous folder is left alone" test -z "$(ls -A "$work/previous")"
+
+# A copy cut short by a signal (SIGTERM, SIGHUP) leaves no work file; one cut short by SIGKILL leaves one that
+# the next start removes, while a work file of a launcher still running stays. The stand-in
+# cat holds each copy for a moment.
+mkdir "$work/slow"
+cat >"$work/slow/cat" <<'STUB'
+#!/bin/sh
+sleep 0.3
+exec /bin/cat "$@"
+STUB
+chmod +x "$work/slow/cat"
+copies=$work/copies
+leftovers() { ls -A "$copies" 2>/dev/null | grep '^\.zanbrel-' | grep -v "^\.zanbrel-$$-"; }
+for signal in TERM HUP KILL; do
+  rm -rf "$copies"
+  PATH=$work/slow:$PATH GAME_DIR=$copies "$work/bin/zanbrel" >/dev/null 2>&1 &
+  launcher_pid=$!
+  for _ in $(seq 100); do
+    [ -n "$(leftovers)" ] && break
+    sleep 0.05
+  done
+  check "SIG$signal: a copy was under way" test -n "$(leftovers)"
+  kill -$signal $launcher_pid
+  wait $launcher_pid
+  if [ $signal = KILL ]; then
+    check "SIGKILL leaves the copy's work file" test -n "$(leftovers)"
+    touch "$copies/.zanbrel-$$-Zanb0001.Rel.ABCDEF"
+    run env GAME_DIR=$copies "$work/bin/zanbrel"
+    check "the next start removes the work file of a killed launcher" test -z "$(leftovers)"
+    check "a running launcher's work file stays" test -e "$copies/.zanbrel-$$-Zanb0001.Rel.ABCDEF"
+  else
+    check "SIG$signal: no work file is left" test -z "$(leftovers)"
+  fi
+done
+
 # A game folder that cannot be made is a clear error.
 touch "$work/file"
 GAME_DIR=$work/file/zanbrel run "$work/bin/zanbrel"
