@@ -124,7 +124,8 @@ WindowHost OpenWindowHost(HostInterface& host, std::string& why) {
 }
 #endif
 
-bool OpenChosenHost(HostInterface& host) {
+// The terminal's text-only adapter goes into the PC's settings.
+bool OpenChosenHost(HostInterface& host, MachineSettings& machine) {
   const std::string& wanted = HostSettings.host;
 #ifdef HAVE_SDL_HOST
   std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
@@ -142,7 +143,7 @@ bool OpenChosenHost(HostInterface& host) {
 #ifdef HAVE_TERMINAL_HOST
   if (wanted == "terminal" || (wanted.empty() && isatty(0) && isatty(1))) {
     if (OpenTerminalHost(host)) {
-      Settings.video = VideoAdapter::TextOnly;
+      machine.video = VideoAdapter::TextOnly;
       return true;
     }
     if (wanted == "terminal") SetupError("PC_HOST: the terminal host needs a terminal");
@@ -155,7 +156,8 @@ bool OpenChosenHost(HostInterface& host) {
 
 // The script is read whole before the run: a regular file of at most LargestScript bytes (a
 // FIFO, a device or a folder is refused at once, never waited on or read without end).
-void ReadScript(std::vector<ScriptCommand>& commands) {
+// A clock line at its start sets the PC's time of day.
+void ReadScript(std::vector<ScriptCommand>& commands, MachineSettings& machine) {
   const std::string& path = HostSettings.script;
   const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
@@ -178,18 +180,18 @@ void ReadScript(std::vector<ScriptCommand>& commands) {
   std::string error;
   if (!ParseScript(source, commands, error)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
   if (!commands.empty() && commands.front().verb == ScriptVerb::Clock) {
-    Settings.clockSet = true;
-    Settings.clockHundredths = static_cast<uint32_t>(commands.front().length);
+    machine.clockSet = true;
+    machine.clockHundredths = static_cast<uint32_t>(commands.front().length);
   }
 }
 
-void FixClock() {
-  if (Settings.clockSet) return;
+void FixClock(MachineSettings& machine) {
+  if (machine.clockSet) return;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  Settings.clockSet = true;
-  Settings.clockHundredths = static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
+  machine.clockSet = true;
+  machine.clockHundredths = static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
 }
 
 // The places the run writes to must be there before it starts: captures and a recording that
@@ -220,14 +222,14 @@ void StartWav(HostInterface& host) {
 
 void Run(int argc, char** argv) {
   ReadHostSettings();
-  ReadMachineSettings();
+  MachineSettings machine = ReadMachineSettings();
   CheckOutputPlaces();
   std::vector<ScriptCommand> commands;
   Scripted = !HostSettings.script.empty();
-  if (Scripted) ReadScript(commands);
-  FixClock();
+  if (Scripted) ReadScript(commands, machine);
+  FixClock(machine);
   HostInterface host;
-  if (!OpenChosenHost(host)) SetupError("PC_HOST: no host can run here");
+  if (!OpenChosenHost(host, machine)) SetupError("PC_HOST: no host can run here");
   const bool headless = std::string(host.name) == "headless";
   BaseHost = host;
   Paced = host.realtime || HostSettings.realtime;
@@ -237,9 +239,9 @@ void Run(int argc, char** argv) {
   host.Stop = StopHost;
   StartWav(host);
   PoweredOn = true;
-  PowerOn(host);
+  PowerOn(host, machine);
   if (Paced) StartPacing(MachineTime());
-  if (!HostSettings.record.empty()) StartRecording(HostSettings.record, Settings.clockHundredths);
+  if (!HostSettings.record.empty()) StartRecording(HostSettings.record, machine.clockHundredths);
   if (Scripted) StartScript(commands, HostSettings.capture);
   if (headless) {
     ScheduleHostEvent(static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);

@@ -35,14 +35,18 @@ const bool SkipsWatched = [] {
 }();
 }  // namespace
 
+MachineSettings TestMachineSettings(uint32_t heapBytes) {
+  MachineSettings settings;
+  settings.heap = heapBytes;
+  settings.clockSet = true;
+  settings.clockHundredths = 12 * 360000;
+  return settings;
+}
+
 void StartTestMachine(uint32_t heapBytes) {
-  Settings = MachineSettings{};
-  Settings.heap = heapBytes;
-  Settings.clockSet = true;
-  Settings.clockHundredths = 12 * 360000;
   HostInterface host;
   OpenHeadlessHost(host);
-  PowerOn(host);
+  PowerOn(host, TestMachineSettings(heapBytes));
   static char name[] = "test";
   static char* arguments[] = {name, nullptr};
   SetCommandLine(1, arguments);

@@ -8,6 +8,9 @@
 // Powers the virtual PC on inside the test process with a silent host that gives no input
 // (keys are queued with QueueKeyEvent), a fixed clock (12:00:00.00) and `heapBytes` of heap.
 void StartTestMachine(uint32_t heapBytes = 400 * 1024);
+// The settings StartTestMachine powers the PC on with, for tests that power it on again.
+struct MachineSettings;
+MachineSettings TestMachineSettings(uint32_t heapBytes = 400 * 1024);
 
 // A fresh empty folder under the system's temporary folder (zanbrel-test-XXXXXX), removed with
 // everything in it when the TempFolder goes out of scope.
