@@ -16,8 +16,10 @@
 
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
+#include "hosts/common/read_file.h"
 #include "hosts/common/record.h"
 #include "hosts/common/script.h"
+#include "hosts/common/settings_file.h"
 #include "hosts/common/wav.h"
 #include "hosts/hosts.h"
 #include "machine/seam.h"
@@ -33,7 +35,7 @@ bool Paced = false;
 bool PoweredOn = false;
 
 // The largest script read: far more than the recording of hours of play.
-constexpr off_t LargestScript = 16 << 20;
+constexpr size_t LargestScript = 16 << 20;
 
 // Why the window was not chosen, when the choice was left to the launcher: said in one line
 // at the end of the run, after what the program itself wrote.
@@ -154,29 +156,13 @@ bool OpenChosenHost(HostInterface& host, MachineSettings& machine) {
   return OpenHeadlessHost(host);
 }
 
-// The script is read whole before the run: a regular file of at most LargestScript bytes (a
-// FIFO, a device or a folder is refused at once, never waited on or read without end).
+// The script is read whole before the run: a regular file of at most LargestScript bytes.
 // A clock line at its start sets the PC's time of day.
 void ReadScript(std::vector<ScriptCommand>& commands, MachineSettings& machine) {
   const std::string& path = HostSettings.script;
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
-  struct stat info{};
-  if (fstat(descriptor, &info) != 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
-  if (S_ISDIR(info.st_mode)) SetupError("PC_SCRIPT", "cannot read", path, EISDIR);
-  if (!S_ISREG(info.st_mode)) SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": not a regular file");
   std::string source;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
-    if (got == 0) break;
-    source.append(buffer, static_cast<size_t>(got));
-    if (source.size() > static_cast<size_t>(LargestScript))
-      SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": larger than 16 MiB");
-  }
-  close(descriptor);
+  if (const int error = ReadRegularFile(path, LargestScript, source))
+    SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": " + ReadFileReason(error, LargestScript));
   std::string error;
   if (!ParseScript(source, commands, error)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
   if (!commands.empty() && commands.front().verb == ScriptVerb::Clock) {
@@ -220,7 +206,19 @@ void StartWav(HostInterface& host) {
   host.AudioSamples = HeardSamples;
 }
 
+// --settings, the one option of the process itself (no DOS program takes it): the settings
+// file's path and every setting of it in force, checked as a run would check them.
+[[noreturn]] void ShowSettings() {
+  ReadSettingsFile();
+  ReadHostSettings();
+  const std::string described = DescribeSettings();
+  const bool written = std::fwrite(described.data(), 1, described.size(), stdout) == described.size();
+  std::exit(std::fflush(stdout) == 0 && written ? 0 : 74);
+}
+
 void Run(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--settings") == 0) ShowSettings();
+  ReadSettingsFile();
   ReadHostSettings();
   MachineSettings machine = ReadMachineSettings();
   CheckOutputPlaces();

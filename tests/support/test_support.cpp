@@ -33,6 +33,13 @@ const bool SkipsWatched = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new SkipsFailUnderCi);
   return true;
 }();
+// No test, nor a program a test runs, reads or writes the player's own settings file: its
+// folder is one that is not there (a test of the file sets its own).
+const bool SettingsKeptAway = [] {
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string folder = std::string(temporary && *temporary == '/' ? temporary : "/tmp") + "/zanbrel-no-settings";
+  return setenv("XDG_CONFIG_HOME", folder.c_str(), 1) == 0;
+}();
 }  // namespace
 
 MachineSettings TestMachineSettings(uint32_t heapBytes) {
