@@ -107,10 +107,10 @@ bool ParseClock(const std::string& text, uint32_t& hundredths) {
   return true;
 }
 
-std::string ShownValue(const std::string& value) {
+std::string ShownValue(const std::string& value, size_t most) {
   static const char hex[] = "0123456789abcdef";
   std::string shown;
-  for (size_t i = 0; i < value.size() && i < ShownValueLength; ++i) {
+  for (size_t i = 0; i < value.size() && i < most; ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
     if (c == '\\' || c == '"') shown += std::string("\\") + static_cast<char>(c);
     else if (c == '\n') shown += "\\n";
@@ -118,7 +118,7 @@ std::string ShownValue(const std::string& value) {
     else if (c >= 32 && c < 127) shown += static_cast<char>(c);
     else shown += std::string("\\x") + hex[c >> 4] + hex[c & 15];
   }
-  if (value.size() > ShownValueLength) shown += "...";
+  if (value.size() > most) shown += "...";
   return shown;
 }
 

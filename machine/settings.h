@@ -37,6 +37,6 @@ bool ParseWhole(const char* text, uint64_t& value);
 bool ParseFlag(const char* text, bool& value);
 // A value from outside as an error line shows it: its first ShownValueLength characters, each
 // byte outside printable ASCII (and the backslash and the quote) written as an escape, and
-// "..." after a value that was cut.
+// "..." after a value that was cut (a path is shown whole, with `most` at SIZE_MAX).
 constexpr size_t ShownValueLength = 60;
-std::string ShownValue(const std::string& value);
+std::string ShownValue(const std::string& value, size_t most = ShownValueLength);

@@ -51,18 +51,29 @@ const KeyMapEntry* EntryFor(const std::vector<KeyMapEntry>& entries, uint16_t fr
 bool SendsEnter(uint16_t key) { return key == KeyByName("Enter") || key == KeyByName("KeypadEnter"); }
 bool SendsEscape(uint16_t key) { return key == KeyByName("Escape"); }
 
-// Whether one of the sources (keys by their own key, or buttons) still sends what `sends`
-// accepts; when none does, `line` is the last line that mapped one away from it.
+// Whether, under the map's entries, one of the sources (keys by their own key, or buttons) still
+// sends what `sends` accepts.
+template <typename Sources, typename Unmapped>
+bool LeavesAWay(const std::vector<KeyMapEntry>& entries, const Sources& sources, Unmapped unmapped,
+                bool (*sends)(uint16_t)) {
+  for (const KeyMapEntry& entry : entries)
+    if (sends(entry.to) && EntryFor(entries, entry.from) == &entry) return true;
+  for (uint16_t from : sources)
+    if (EntryFor(entries, from) == nullptr && sends(unmapped(from))) return true;
+  return false;
+}
+
+// The same; when none is left, `line` is the line after which none was: the one that took the
+// last way away.
 template <typename Sources, typename Unmapped>
 bool LeavesAWay(const std::vector<KeyMapEntry>& entries, const Sources& sources, Unmapped unmapped,
                 bool (*sends)(uint16_t), int& line) {
-  line = 0;
-  for (const KeyMapEntry& entry : entries)
-    if (sends(entry.to) && EntryFor(entries, entry.from) == &entry) return true;
-  for (uint16_t from : sources) {
-    const KeyMapEntry* entry = EntryFor(entries, from);
-    if (entry == nullptr && sends(unmapped(from))) return true;
-    if (entry != nullptr && sends(unmapped(from)) && entry->line > line) line = entry->line;
+  if (LeavesAWay(entries, sources, unmapped, sends)) return true;
+  std::vector<KeyMapEntry> before = entries;
+  while (!before.empty()) {
+    line = before.back().line;
+    before.pop_back();
+    if (LeavesAWay(before, sources, unmapped, sends)) break;
   }
   return false;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +88,10 @@ std::string Trimmed(const std::string& line) {
   return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string Place(const std::string& path, int line) { return ShownValue(path) + ": line " + std::to_string(line) + ": "; }
+// The file is named whole, escaped as values are.
+std::string ShownPath(const std::string& path) { return ShownValue(path, SIZE_MAX); }
+
+std::string Place(const std::string& path, int line) { return ShownPath(path) + ": line " + std::to_string(line) + ": "; }
 
 // The lines go to libinih one by one, counted, so that every call of the handler knows its line.
 struct LineFeed {
@@ -240,7 +244,10 @@ bool SetInText(std::string& text, const FileSetting& setting, const std::string&
   if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
   bool replace = false;
   const int at = LineFor(lines, parsed, setting, replace);
-  const std::string newLine = std::string(setting.name) + " = " + value + "\n";
+  // A new line ends as the line before it does.
+  const bool crlf = at > 0 && static_cast<size_t>(at) <= lines.size() && lines[static_cast<size_t>(at) - 1].size() > 1 &&
+                    lines[static_cast<size_t>(at) - 1].compare(lines[static_cast<size_t>(at) - 1].size() - 2, 2, "\r\n") == 0;
+  const std::string newLine = std::string(setting.name) + " = " + value + (crlf ? "\r\n" : "\n");
   if (replace) {
     lines[static_cast<size_t>(at)] = WithValue(lines[static_cast<size_t>(at)], value);
   } else if (at >= 0) {
@@ -281,7 +288,7 @@ void ReadSettingsFile() {
   const int error = ReadRegularFile(File.path, LargestFile, text);
   if (error == ENOENT) return;
   if (error != 0) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", ShownValue(File.path).c_str(), ReadFileReason(error, LargestFile).c_str());
+    std::fprintf(stderr, "%s: cannot read: %s\n", ShownPath(File.path).c_str(), ReadFileReason(error, LargestFile).c_str());
     std::exit(125);
   }
   File.found = true;
@@ -345,7 +352,7 @@ std::string DescribeSettings() {
   if (File.path.empty()) {
     out += "; settings file: none (no home folder)\n";
   } else {
-    out += "; settings file: " + ShownValue(File.path) + (File.found ? "\n" : " (not there: the defaults)\n");
+    out += "; settings file: " + ShownPath(File.path) + (File.found ? "\n" : " (not there: the defaults)\n");
   }
   const char* section = "";
   for (const FileSetting& setting : FileSettings) {

@@ -2,6 +2,7 @@
 // scaling the scale the window was resized to, written back into the settings file
 // (hosts/common/settings_file.h) when the program ends, with one line if that fails.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -35,5 +36,5 @@ void WriteBackWindowSettings(bool fullscreen) {
   if (changed.empty()) return;
   std::string error;
   if (!WriteFileSettings(changed, error))
-    std::fprintf(stderr, "%s: the window's settings were not kept: %s\n", ShownValue(SettingsFilePath()).c_str(), error.c_str());
+    std::fprintf(stderr, "%s: the window's settings were not kept: %s\n", ShownValue(SettingsFilePath(), SIZE_MAX).c_str(), error.c_str());
 }
