@@ -92,6 +92,23 @@ std::string TestNameOf(const std::string& what) {
   return name;
 }
 
+bool IsDecimalNumber(const std::string& text, size_t decimals) {
+  const size_t point = text.find('.');
+  if (point == 0 || point == std::string::npos || text.size() - point - 1 != decimals) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != point && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+std::string BatchFileFactor(const std::string& text) {
+  const std::string start = "@Echo Off\r\nZanbrel.Exe ", end = "\r\n";
+  if (text.size() <= start.size() + end.size() || text.compare(0, start.size(), start) != 0 ||
+      text.compare(text.size() - end.size(), end.size(), end) != 0)
+    return "";
+  const std::string factor = text.substr(start.size(), text.size() - start.size() - end.size());
+  return IsDecimalNumber(factor, 2) ? factor : "";
+}
+
 void CopyGameFolder(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(ZANBREL_GAME_DIR))
     if (entry.is_regular_file())

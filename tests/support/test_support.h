@@ -27,6 +27,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 // A description as the name of a parameterised test: letters and digits, the rest '_'.
 std::string TestNameOf(const std::string& what);
+// Whether `text` is a decimal number with digits before its point and exactly `decimals` after.
+bool IsDecimalNumber(const std::string& text, size_t decimals);
+// The factor in a Go.Bat as the speed utility writes it ("@Echo Off", "Zanbrel.Exe 1.02", each
+// line ended with CR LF), or "" for any other text.
+std::string BatchFileFactor(const std::string& text);
+
 // Copies every file of the built game folder into `folder`.
 void CopyGameFolder(const std::string& folder);
 
