@@ -14,6 +14,7 @@
 #include <exception>
 #include <new>
 
+#include "hosts/common/go_bat.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/read_file.h"
@@ -40,6 +41,17 @@ constexpr size_t LargestScript = 16 << 20;
 // Why the window was not chosen, when the choice was left to the launcher: said in one line
 // at the end of the run, after what the program itself wrote.
 std::string NoWindowReason;
+// The speed utility ends on a cleared screen: in the terminal or a window, one line at the end
+// says what it wrote into Go.Bat, which was this before the run.
+bool SayWrittenFactor = false;
+std::string GoBatBefore;
+
+void SayWhatGoBatHolds() {
+  const std::string after = ReadGoBat();
+  const std::string factor = GoBatGameFactor(after);
+  if (after != GoBatBefore && !factor.empty())
+    std::fprintf(stderr, "%s wrote Go.Bat: the game starts with the factor %s.\n", ProgramName, ShownValue(factor).c_str());
+}
 
 VirtualTime ScriptedWaitForInput(VirtualTime now) {
   VirtualTime next = ContinueScript(now);
@@ -64,6 +76,7 @@ void StopHost(int exitCode) {
   if (Scripted) FinishCaptures();
   if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
+  if (SayWrittenFactor) SayWhatGoBatHolds();
   if (!NoWindowReason.empty()) {
     const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
     std::fprintf(stderr, "%s ran %s: %s.\n", ProgramName, where.c_str(), NoWindowReason.c_str());
@@ -121,7 +134,7 @@ WindowHost OpenWindowHost(HostInterface& host, std::string& why) {
   }
   if (open(host, ProgramName)) return WindowHost::Opened;
   why = DisplayNamed() ? "the display could not be opened"
-                       : "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
+                       : "no display (set DISPLAY or WAYLAND_DISPLAY to open a window)";
   return WindowHost::NoDisplay;
 }
 #endif
@@ -130,7 +143,7 @@ WindowHost OpenWindowHost(HostInterface& host, std::string& why) {
 bool OpenChosenHost(HostInterface& host, MachineSettings& machine) {
   const std::string& wanted = HostSettings.host;
 #ifdef HAVE_SDL_HOST
-  std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
+  std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to open a window)";
   if (wanted == "sdl") {
     const WindowHost window = OpenWindowHost(host, why);
     if (window == WindowHost::NotLoaded) SetupError("PC_HOST: " + why);
@@ -229,6 +242,8 @@ void Run(int argc, char** argv) {
   HostInterface host;
   if (!OpenChosenHost(host, machine)) SetupError("PC_HOST: no host can run here");
   const bool headless = std::string(host.name) == "headless";
+  SayWrittenFactor = !headless && std::string(ProgramName) == "speedset";
+  if (SayWrittenFactor) GoBatBefore = ReadGoBat();
   BaseHost = host;
   Paced = host.realtime || HostSettings.realtime;
   if (Paced) host.pollInterval = Milliseconds;  // the pace is kept at each poll
