@@ -7,6 +7,8 @@
 set -u
 speedset=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-terminal.XXXXXX") || exit 1
+# The player's own settings file is no part of the test.
+export XDG_CONFIG_HOME="$work/settings"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
