@@ -26,7 +26,7 @@ uint16_t SdlButtonKey(int button) {
 
 void HoldPcKey(uint16_t key, VirtualTime when) {
   if (key == 0) return;
-  if (key >= sizeof KeyHolders) {  // the Pause key: no release, nothing to count
+  if (key >= sizeof KeyHolders) {  // the Pause key: passed on as it comes, nothing to count
     QueueKeyEvent(when, key, true);
     return;
   }
@@ -34,6 +34,10 @@ void HoldPcKey(uint16_t key, VirtualTime when) {
 }
 
 void LetGoPcKey(uint16_t key, VirtualTime when) {
-  if (key == 0 || key >= sizeof KeyHolders || KeyHolders[key] == 0) return;
+  if (key >= sizeof KeyHolders) {
+    QueueKeyEvent(when, key, false);
+    return;
+  }
+  if (key == 0 || KeyHolders[key] == 0) return;
   if (--KeyHolders[key] == 0) QueueKeyEvent(when, key, false);
 }
