@@ -122,14 +122,14 @@ static OpenBoardRun RunOpenBoard(const std::string& folder, double cpu, bool ski
   if (child == 0) {
     close(channel[0]);
     if (chdir(folder.c_str()) != 0) _exit(127);
-    Settings = MachineSettings{};
-    Settings.cpu = cpu;
-    Settings.skipBusyWaits = skip;
-    Settings.clockSet = true;
-    Settings.clockHundredths = 10 * 360000;
+    MachineSettings settings;
+    settings.cpu = cpu;
+    settings.skipBusyWaits = skip;
+    settings.clockSet = true;
+    settings.clockHundredths = 10 * 360000;
     HostInterface host;
     OpenHeadlessHost(host);
-    PowerOn(host);
+    PowerOn(host, settings);
     static std::string name = "Zanbrel", parameter;
     parameter = factor;
     char* argv[] = {name.data(), parameter.data(), nullptr};

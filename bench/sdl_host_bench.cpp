@@ -222,6 +222,8 @@ pid_t Start(const std::string& displayName, const std::string& folder, const std
     setenv("PC_RENDER", render.c_str(), 1);
     setenv("PC_VERBOSE", "1", 1);
     setenv("PC_PAUSE", "never", 1);  // runs share the display: one without the focus goes on
+    // The player's own settings file (a volume, a scale) is no part of the measure.
+    setenv("XDG_CONFIG_HOME", (folder + "/no-settings").c_str(), 1);
     if (Silent) setenv("SDL_AUDIODRIVER", NoSoundDriver, 1);  // no such driver: the game plays silently
     else setenv("SDL_AUDIODRIVER", "dummy", 0);
     int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

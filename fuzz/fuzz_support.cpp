@@ -38,10 +38,10 @@ void FuzzPowerOn(uint32_t heapBytes) {
     PowerOffHook = ReturnToHarness;
     Ready = true;
   }
-  Settings = MachineSettings{};
-  Settings.heap = heapBytes;
-  Settings.clockSet = true;
-  Settings.clockHundredths = 12 * 360000;
+  MachineSettings settings;
+  settings.heap = heapBytes;
+  settings.clockSet = true;
+  settings.clockHundredths = 12 * 360000;
   HostInterface host;
   host.name = "fuzz";
   host.WaitForInput = NoMoreInput;
@@ -49,7 +49,7 @@ void FuzzPowerOn(uint32_t heapBytes) {
   host.audioRate = FuzzAudioRate;
   host.AudioSamples = DropSamples;
   FuzzOutput.clear();
-  PowerOn(host);
+  PowerOn(host, settings);
   static char name[] = "fuzz";
   static char* arguments[] = {name, nullptr};
   SetCommandLine(1, arguments);

@@ -17,10 +17,13 @@
 #include <utility>
 
 #include "hosts/common/end_at_once.h"
+#include "hosts/common/go_bat.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
+#include "hosts/common/read_file.h"
 #include "hosts/common/record.h"
 #include "hosts/common/script.h"
+#include "hosts/common/settings_file.h"
 #include "hosts/common/wav.h"
 #include "hosts/hosts.h"
 #include "machine/seam.h"
@@ -38,11 +41,22 @@ bool PoweredOn = false;
 int WavUnderWay = -1, RecordUnderWay = -1;
 
 // The largest script read: far more than the recording of hours of play.
-constexpr off_t LargestScript = 16 << 20;
+constexpr size_t LargestScript = 16 << 20;
 
 // Why the window was not chosen, when the choice was left to the launcher: said in one line
 // at the end of the run, after what the program itself wrote.
 std::string NoWindowReason;
+// The speed utility ends on a cleared screen: in the terminal or a window, one line at the end
+// says what it wrote into Go.Bat, which was this before the run.
+bool SayWrittenFactor = false;
+std::string GoBatBefore;
+
+void SayWhatGoBatHolds() {
+  const std::string after = ReadGoBat();
+  const std::string factor = GoBatGameFactor(after);
+  if (after != GoBatBefore && !factor.empty())
+    std::fprintf(stderr, "%s wrote Go.Bat: the game starts with the factor %s.\n", ProgramName, ShownValue(factor).c_str());
+}
 
 VirtualTime ScriptedWaitForInput(VirtualTime now) {
   VirtualTime next = ContinueScript(now);
@@ -69,6 +83,7 @@ void StopHost(int exitCode) {
   if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
   NoteOutputDone(RecordUnderWay);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
+  if (SayWrittenFactor) SayWhatGoBatHolds();
   if (!NoWindowReason.empty()) {
     const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
     std::fprintf(stderr, "%s ran %s: %s.\n", ProgramName, where.c_str(), NoWindowReason.c_str());
@@ -126,12 +141,13 @@ WindowHost OpenWindowHost(HostInterface& host, std::string& why) {
   }
   if (open(host, ProgramName)) return WindowHost::Opened;
   why = DisplayNamed() ? "the display could not be opened"
-                       : "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
+                       : "no display (set DISPLAY or WAYLAND_DISPLAY to open a window)";
   return WindowHost::NoDisplay;
 }
 #endif
 
-bool OpenChosenHost(HostInterface& host) {
+// The terminal's text-only adapter goes into the PC's settings.
+bool OpenChosenHost(HostInterface& host, MachineSettings& machine) {
   const std::string& wanted = HostSettings.host;
   // A stop during the set-up ends the run before any host is open (nothing is made yet but
   // what the set-up took away again); the window and the terminal hosts then install their
@@ -139,7 +155,7 @@ bool OpenChosenHost(HostInterface& host) {
   DefaultStopSignals();
   if (NotedStopSignal() != 0) std::exit(128 + NotedStopSignal());
 #ifdef HAVE_SDL_HOST
-  std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to play in a window)";
+  std::string why = "no display (set DISPLAY or WAYLAND_DISPLAY to open a window)";
   if (wanted == "sdl") {
     const WindowHost window = OpenWindowHost(host, why);
     if (window == WindowHost::NotLoaded) SetupError("PC_HOST: " + why);
@@ -154,7 +170,7 @@ bool OpenChosenHost(HostInterface& host) {
 #ifdef HAVE_TERMINAL_HOST
   if (wanted == "terminal" || (wanted.empty() && isatty(0) && isatty(1))) {
     if (OpenTerminalHost(host)) {
-      Settings.video = VideoAdapter::TextOnly;
+      machine.video = VideoAdapter::TextOnly;
       return true;
     }
     if (wanted == "terminal") SetupError("PC_HOST: the terminal host needs a terminal");
@@ -166,44 +182,29 @@ bool OpenChosenHost(HostInterface& host) {
 }
 
 // The script is read whole before the run: a regular file of at most LargestScript bytes (a
-// FIFO, a device or a folder is refused at once, never waited on or read without end).
-void ReadScript(std::string& source) {
+// FIFO, a device or a folder is refused at once, never waited on or read without end), and
+// checked whole; its commands are read again line by line as the run goes. A clock line at
+// its start sets the PC's time of day.
+void ReadScript(std::string& source, MachineSettings& machine) {
   const std::string& path = HostSettings.script;
-  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
-  struct stat info{};
-  if (fstat(descriptor, &info) != 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
-  if (S_ISDIR(info.st_mode)) SetupError("PC_SCRIPT", "cannot read", path, EISDIR);
-  if (!S_ISREG(info.st_mode)) SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": not a regular file");
-  source.clear();
-  source.reserve(static_cast<size_t>(std::min<off_t>(info.st_size, LargestScript) + 1));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) SetupError("PC_SCRIPT", "cannot read", path, errno);
-    if (got == 0) break;
-    source.append(buffer, static_cast<size_t>(got));
-    if (source.size() > static_cast<size_t>(LargestScript))
-      SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": larger than 16 MiB");
-  }
-  close(descriptor);
+  if (const int error = ReadRegularFile(path, LargestScript, source))
+    SetupError("PC_SCRIPT: cannot read " + ShownValue(path) + ": " + ReadFileReason(error, LargestScript));
   std::string error;
   int64_t clock = -1;
   if (!CheckScript(source, error, clock)) SetupError("PC_SCRIPT: " + ShownValue(path) + ": " + error);
   if (clock >= 0) {
-    Settings.clockSet = true;
-    Settings.clockHundredths = static_cast<uint32_t>(clock);
+    machine.clockSet = true;
+    machine.clockHundredths = static_cast<uint32_t>(clock);
   }
 }
 
-void FixClock() {
-  if (Settings.clockSet) return;
+void FixClock(MachineSettings& machine) {
+  if (machine.clockSet) return;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  Settings.clockSet = true;
-  Settings.clockHundredths = static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
+  machine.clockSet = true;
+  machine.clockHundredths = static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
 }
 
 // The places the run writes to must be there before it starts: captures and a recording that
@@ -233,18 +234,32 @@ void StartWav(HostInterface& host) {
   host.AudioSamples = HeardSamples;
 }
 
-void Run(int argc, char** argv) {
+// --settings, the one option of the process itself (no DOS program takes it): the settings
+// file's path and every setting of it in force, checked as a run would check them.
+[[noreturn]] void ShowSettings() {
+  ReadSettingsFile();
   ReadHostSettings();
-  ReadMachineSettings();
+  const std::string described = DescribeSettings();
+  const bool written = std::fwrite(described.data(), 1, described.size(), stdout) == described.size();
+  std::exit(std::fflush(stdout) == 0 && written ? 0 : 74);
+}
+
+void Run(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--settings") == 0) ShowSettings();
+  ReadSettingsFile();
+  ReadHostSettings();
+  MachineSettings machine = ReadMachineSettings();
   CheckOutputPlaces();
   std::string script;
   Scripted = !HostSettings.script.empty();
-  if (Scripted) ReadScript(script);
-  FixClock();
+  if (Scripted) ReadScript(script, machine);
+  FixClock(machine);
   HostInterface host;
-  if (!OpenChosenHost(host)) SetupError("PC_HOST: no host can run here");
+  if (!OpenChosenHost(host, machine)) SetupError("PC_HOST: no host can run here");
   const bool headless = std::string(host.name) == "headless";
   if (headless) ScriptStopArrived = HeadlessStopArrived;
+  SayWrittenFactor = !headless && std::string(ProgramName) == "speedset";
+  if (SayWrittenFactor) GoBatBefore = ReadGoBat();
   BaseHost = host;
   Paced = host.realtime || HostSettings.realtime;
   if (Paced) host.pollInterval = Milliseconds;  // the pace is kept at each poll
@@ -253,10 +268,10 @@ void Run(int argc, char** argv) {
   host.Stop = StopHost;
   StartWav(host);
   PoweredOn = true;
-  PowerOn(host);
+  PowerOn(host, machine);
   if (Paced) StartPacing(MachineTime());
   if (!HostSettings.record.empty()) {
-    StartRecording(HostSettings.record, Settings.clockHundredths);
+    StartRecording(HostSettings.record, machine.clockHundredths);
     RecordUnderWay = NoteOutputUnderWay("PC_RECORD", HostSettings.record);
   }
   if (Scripted) StartScript(std::move(script), HostSettings.capture);

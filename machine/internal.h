@@ -10,8 +10,9 @@
 #include "machine/settings.h"
 
 // ---- The wiring (wiring.cpp) ----
-// The host the PC was powered on with.
+// The host and the settings the PC was powered on with.
 extern HostInterface Host;
+extern MachineSettings Settings;
 // For harnesses that run program code many times in one process (the fuzz targets): when set,
 // PowerOff calls it after the machine has stopped, instead of ending the process. It must not
 // return (a harness longjmps back to its loop). Unset in the programs.

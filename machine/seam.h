@@ -82,9 +82,10 @@ struct HostInterface {
   void (*AudioSamples)(const int16_t* samples, size_t count) = nullptr;
 };
 
-// Powers the PC on from the machine's settings (ReadMachineSettings) with this host, and off:
-// the host stops and the process ends with the code. PowerOff does not return.
-void PowerOn(const HostInterface& host);
+// Powers the PC on with this host and these settings (machine/settings.h), and off: the host
+// stops and the process ends with the code. PowerOff does not return.
+struct MachineSettings;
+void PowerOn(const HostInterface& host, const MachineSettings& settings);
 [[noreturn]] void PowerOff(int exitCode);
 
 // The current virtual time.

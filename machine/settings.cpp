@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-MachineSettings Settings;
-
 void BadSetting(const char* name, const char* value, const char* expected) {
   std::fprintf(stderr, "%s: bad value \"%s\" (%s)\n", name, ShownValue(value).c_str(), expected);
   std::exit(125);
@@ -66,9 +64,9 @@ bool ParseField(const char* digits, int base, long& value) {
 }
 
 // "A220 I7" (further fields D1, H5, T6, P330, E620 are accepted and ignored) or "none".
-bool ParseSoundBlaster(const char* text) {
+bool ParseSoundBlaster(const char* text, MachineSettings& settings) {
   if (std::strcmp(text, "none") == 0) {
-    Settings.soundBlaster = false;
+    settings.soundBlaster = false;
     return true;
   }
   bool port = false, irq = false;
@@ -78,17 +76,17 @@ bool ParseSoundBlaster(const char* text) {
     long value = 0;
     if (letter == 'A') {
       if (!ParseField(token + 1, 16, value) || value < 0x200 || value > 0x2F0) return false;
-      Settings.soundBlasterPort = static_cast<uint16_t>(value);
+      settings.soundBlasterPort = static_cast<uint16_t>(value);
       port = true;
     } else if (letter == 'I') {
       if (!ParseField(token + 1, 10, value) || value < 2 || value > 15) return false;
-      Settings.soundBlasterIrq = static_cast<uint8_t>(value);
+      settings.soundBlasterIrq = static_cast<uint8_t>(value);
       irq = true;
     } else if (!std::strchr("DHTPE", letter) || !ParseField(token + 1, 16, value)) {
       return false;
     }
   }
-  Settings.soundBlaster = true;
+  settings.soundBlaster = true;
   return port && irq;
 }
 }  // namespace
@@ -109,10 +107,10 @@ bool ParseClock(const std::string& text, uint32_t& hundredths) {
   return true;
 }
 
-std::string ShownValue(const std::string& value) {
+std::string ShownValue(const std::string& value, size_t most) {
   static const char hex[] = "0123456789abcdef";
   std::string shown;
-  for (size_t i = 0; i < value.size() && i < ShownValueLength; ++i) {
+  for (size_t i = 0; i < value.size() && i < most; ++i) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
     if (c == '\\' || c == '"') shown += std::string("\\") + static_cast<char>(c);
     else if (c == '\n') shown += "\\n";
@@ -120,36 +118,37 @@ std::string ShownValue(const std::string& value) {
     else if (c >= 32 && c < 127) shown += static_cast<char>(c);
     else shown += std::string("\\x") + hex[c >> 4] + hex[c & 15];
   }
-  if (value.size() > ShownValueLength) shown += "...";
+  if (value.size() > most) shown += "...";
   return shown;
 }
 
-void ReadMachineSettings() {
-  Settings = MachineSettings{};
+MachineSettings ReadMachineSettings() {
+  MachineSettings settings;
   auto get = [](const char* name) -> const char* { return std::getenv(name); };
   if (const char* v = get("PC_CPU")) {
-    if (!ParseNumber(v, Settings.cpu) || !(Settings.cpu >= 0.01 && Settings.cpu <= 1000))
+    if (!ParseNumber(v, settings.cpu) || !(settings.cpu >= 0.01 && settings.cpu <= 1000))
       BadSetting("PC_CPU", v, "a speed from 0.01 to 1000 times the reference PC");
   }
   if (const char* v = get("PC_HEAP")) {
     uint64_t bytes = 0;
     if (!ParseBytes(v, bytes) || bytes > 589824) BadSetting("PC_HEAP", v, "bytes of heap, at most 576K");
-    Settings.heap = static_cast<uint32_t>(bytes);
+    settings.heap = static_cast<uint32_t>(bytes);
   }
   if (const char* v = get("PC_VIDEO")) {
-    if (std::strcmp(v, "vga") == 0) Settings.video = VideoAdapter::Vga;
-    else if (std::strcmp(v, "ega") == 0) Settings.video = VideoAdapter::Ega;
-    else if (std::strcmp(v, "cga") == 0) Settings.video = VideoAdapter::Cga;
+    if (std::strcmp(v, "vga") == 0) settings.video = VideoAdapter::Vga;
+    else if (std::strcmp(v, "ega") == 0) settings.video = VideoAdapter::Ega;
+    else if (std::strcmp(v, "cga") == 0) settings.video = VideoAdapter::Cga;
     else BadSetting("PC_VIDEO", v, "vga, ega or cga");
   }
   if (const char* v = get("PC_SOUNDBLASTER")) {
-    if (!ParseSoundBlaster(v)) BadSetting("PC_SOUNDBLASTER", v, "like \"A220 I7\", or none");
+    if (!ParseSoundBlaster(v, settings)) BadSetting("PC_SOUNDBLASTER", v, "like \"A220 I7\", or none");
   }
   if (const char* v = get("PC_SKIPWAITS")) {
-    if (!ParseFlag(v, Settings.skipBusyWaits)) BadSetting("PC_SKIPWAITS", v, "0 or 1");
+    if (!ParseFlag(v, settings.skipBusyWaits)) BadSetting("PC_SKIPWAITS", v, "0 or 1");
   }
   if (const char* v = get("PC_CLOCK")) {
-    if (!ParseClock(v, Settings.clockHundredths)) BadSetting("PC_CLOCK", v, "HH:MM:SS.hh");
-    Settings.clockSet = true;
+    if (!ParseClock(v, settings.clockHundredths)) BadSetting("PC_CLOCK", v, "HH:MM:SS.hh");
+    settings.clockSet = true;
   }
+  return settings;
 }

@@ -1,6 +1,7 @@
-// The PC's setup, read from PC_ environment variables before power-on. A bad value is a
-// one-line error naming the variable, exit status 125. The hosts read their own (PC_HOST and
-// the rest) with the same helpers.
+// The PC's setup: one value, read from PC_ environment variables (or made by a harness) and
+// handed to PowerOn, which keeps its own copy; nothing outside the machine writes the PC's state.
+// A bad value is a one-line error naming the variable, exit status 125. The hosts read their
+// own (PC_HOST and the rest) with the same helpers.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,11 +22,10 @@ struct MachineSettings {
   bool clockSet = false;          // PC_CLOCK: HH:MM:SS.hh at power-on
   uint32_t clockHundredths = 0;   // time of day at power-on, in hundredths of a second
 };
-extern MachineSettings Settings;
 
-// Reads the machine's PC_ variables; on a bad value writes "NAME: bad value ..." to stderr and
-// exits with 125.
-void ReadMachineSettings();
+// Reads the machine's PC_ variables over the defaults; on a bad value writes "NAME: bad value
+// ..." to stderr and exits with 125.
+MachineSettings ReadMachineSettings();
 // Parses one value (for the script's clock line too); false on a bad value.
 bool ParseClock(const std::string& text, uint32_t& hundredths);
 
@@ -37,6 +37,6 @@ bool ParseWhole(const char* text, uint64_t& value);
 bool ParseFlag(const char* text, bool& value);
 // A value from outside as an error line shows it: its first ShownValueLength characters, each
 // byte outside printable ASCII (and the backslash and the quote) written as an escape, and
-// "..." after a value that was cut.
+// "..." after a value that was cut (a path is shown whole, with `most` at SIZE_MAX).
 constexpr size_t ShownValueLength = 60;
-std::string ShownValue(const std::string& value);
+std::string ShownValue(const std::string& value, size_t most = ShownValueLength);

@@ -18,6 +18,7 @@
 #include "machine/work_file.h"
 
 HostInterface Host;
+MachineSettings Settings;
 uint64_t MachineActivity = 0;
 void (*PowerOffHook)(int exitCode) = nullptr;
 
@@ -115,7 +116,8 @@ void ScheduleHostEventInPlace(uint64_t place, VirtualTime due, TimeHandler handl
   ScheduleEventInPlace(place, due, handler);
 }
 
-void PowerOn(const HostInterface& host) {
+void PowerOn(const HostInterface& host, const MachineSettings& settings) {
+  Settings = settings;
   std::memset(Memory, 0, sizeof Memory);
   ResetCpu();
   ResetPorts();

@@ -8,7 +8,7 @@ set -euo pipefail
 # desktop entry, the metadata, the man pages and the Debian package (lintian, the copyright
 # file's reader in python3-debian; git lists the sources the package test copies); the page for
 # a web browser (Emscripten, the JavaScript parser it needs, node for its tools and the page's
-# test, Chromium to run that test in).
+# test, Chromium to run that test in); the reader of the player's settings file.
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -18,6 +18,7 @@ packages=(
   xvfb x11-apps x11-utils imagemagick xdotool
   desktop-file-utils appstream dpkg-dev man-db groff-base lintian python3-debian git
   emscripten node-acorn nodejs chromium
+  libinih-dev
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)

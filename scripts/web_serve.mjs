@@ -48,5 +48,10 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     console.error(`no page in ${folder || '(no folder given)'}: make web builds it`);
     process.exit(1);
   }
-  servePage(folder, {}, Number(port || 8021)).then(({url}) => console.log(`Open ${url} (Ctrl+C ends)`));
+  servePage(folder, {}, Number(port || 8021)).then(({url, close}) => {
+    console.log(`Open ${url} (Ctrl+C ends)`);
+    // Ctrl+C (or a stop) ends the serving as asked: an orderly end, not a failure of make's.
+    for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
+      process.on(signal, () => close().then(() => process.exit(0)));
+  });
 }

@@ -7,6 +7,8 @@
 #   machine/ and runtime/ use no windowing, threads or PNG.
 # - No host reads the PC's memory or devices (Memory, Vga, RealPointer, PeekWord): hosts get
 #   frames through the seam, and include no hardware header of the machine.
+# - No host writes the PC's own state: the PC's settings are one value handed to PowerOn, and
+#   the machine's copy of them (Settings) is its own.
 # - The parts of the machine declare what they share in headers: no declaration written by hand
 #   at file scope of a machine/ source file.
 cd "$1" || exit 2
@@ -35,6 +37,8 @@ report "The machine or the runtime includes windowing, threads or PNG" \
 report "Hosts include the machine's hardware" "$(includes 'machine/hardware/|machine/internal\.h' hosts)"
 report "Hosts read the PC's memory or devices" \
   "$(grep -rnwE 'Memory|Vga|RealPointer|PeekWord|PokeWord' hosts 2>/dev/null)"
+report "Hosts write the PC's own state (its settings go to PowerOn)" \
+  "$(grep -rnE '(^|[^A-Za-z0-9_])Settings *(\.|=[^=]|\[)' hosts 2>/dev/null)"
 report "Hand-written declarations in machine/ sources (put them in a header)" \
   "$(grep -rnE '^(extern +[^"]|[A-Za-z_][A-Za-z0-9_:<>*& ]* [*&]?[A-Za-z_][A-Za-z0-9_]*\([^{]*\); *(//.*)?$)' machine --include=*.cpp 2>/dev/null)"
 [ "$fail" = 0 ] || exit 1

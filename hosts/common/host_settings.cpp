@@ -3,58 +3,77 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/common/settings_file.h"
 #include "machine/settings.h"
 
 HostSetup HostSettings;
 
 namespace {
+// A setting's value: its PC_ variable, else the settings file's line for it (ReadSettingsFile).
+const char* SettingText(const char* name) {
+  if (const char* v = std::getenv(name)) return v;
+  int line = 0;
+  return SettingsFileValue(name, line);
+}
+
+// A bad value is refused naming where it came from: the variable, or the file and its line.
+[[noreturn]] void RefuseSetting(const char* name, const char* value, const char* expected) {
+  if (std::getenv(name) == nullptr) RefuseFileSetting(name, value, expected);
+  BadSetting(name, value, expected);
+}
+
 // A 0-or-1 setting, left as it is when unset.
 void ReadFlag(const char* name, bool& flag) {
-  if (const char* v = std::getenv(name)) {
-    if (!ParseFlag(v, flag)) BadSetting(name, v, "0 or 1");
+  if (const char* v = SettingText(name)) {
+    if (!ParseFlag(v, flag)) RefuseSetting(name, v, "0 or 1");
   }
 }
 }  // namespace
 
 void ReadHostSettings() {
   HostSettings = HostSetup{};
-  auto get = [](const char* name) -> const char* { return std::getenv(name); };
+  auto get = SettingText;
   if (const char* v = get("PC_HOST")) {
     if (std::strcmp(v, "sdl") && std::strcmp(v, "terminal") && std::strcmp(v, "headless") && *v)
-      BadSetting("PC_HOST", v, "sdl, terminal or headless");
+      RefuseSetting("PC_HOST", v, "sdl, terminal or headless");
     HostSettings.host = v;
   }
   if (const char* v = get("PC_SCRIPT")) HostSettings.script = v;
   if (const char* v = get("PC_RECORD")) HostSettings.record = v;
   if (const char* v = get("PC_CAPTURE")) {
-    if (!*v) BadSetting("PC_CAPTURE", v, "a folder");
+    if (!*v) RefuseSetting("PC_CAPTURE", v, "a folder");
     HostSettings.capture = v;
   }
   if (const char* v = get("PC_AUDIO")) HostSettings.audio = v;
   if (const char* v = get("PC_TIMEOUT")) {
     if (!ParseNumber(v, HostSettings.timeout) || !(HostSettings.timeout > 0 && HostSettings.timeout < 1e7))
-      BadSetting("PC_TIMEOUT", v, "virtual seconds");
+      RefuseSetting("PC_TIMEOUT", v, "virtual seconds");
   }
   ReadFlag("PC_REALTIME", HostSettings.realtime);
   if (const char* v = get("PC_ASPECT")) {
     if (std::strcmp(v, "1:1") == 0) HostSettings.squarePixels = true;
     else if (std::strcmp(v, "4:3") == 0) HostSettings.squarePixels = false;
-    else BadSetting("PC_ASPECT", v, "4:3 or 1:1");
+    else RefuseSetting("PC_ASPECT", v, "4:3 or 1:1");
   }
   if (const char* v = get("PC_SCALE")) {
     uint64_t scale = 0;
-    if (!ParseWhole(v, scale) || scale > 16) BadSetting("PC_SCALE", v, "0 to 16");
+    if (!ParseWhole(v, scale) || scale > 16) RefuseSetting("PC_SCALE", v, "0 to 16");
     HostSettings.scale = static_cast<int>(scale);
   }
   ReadFlag("PC_FULLSCREEN", HostSettings.fullscreen);
   if (const char* v = get("PC_RENDER")) {
-    if (std::strcmp(v, "gl") && std::strcmp(v, "surface") && *v) BadSetting("PC_RENDER", v, "gl or surface");
+    if (std::strcmp(v, "gl") && std::strcmp(v, "surface") && *v) RefuseSetting("PC_RENDER", v, "gl or surface");
     HostSettings.render = v;
   }
   ReadFlag("PC_VERBOSE", HostSettings.verbose);
   if (const char* v = get("PC_PAUSE")) {
     if (std::strcmp(v, "focus") == 0) HostSettings.pauseOnFocusLoss = true;
     else if (std::strcmp(v, "never") == 0) HostSettings.pauseOnFocusLoss = false;
-    else BadSetting("PC_PAUSE", v, "focus or never");
+    else RefuseSetting("PC_PAUSE", v, "focus or never");
+  }
+  if (const char* v = get("PC_VOLUME")) {
+    uint64_t volume = 0;
+    if (!ParseWhole(v, volume) || volume > 100) RefuseSetting("PC_VOLUME", v, "0 to 100");
+    HostSettings.volume = static_cast<int>(volume);
   }
 }

@@ -1,5 +1,7 @@
-// The hosts' own setup, read from PC_ environment variables at start (the machine reads its
-// own: machine/settings.h). A bad value is a one-line error naming the variable, exit status 125.
+// The hosts' own setup, read from PC_ environment variables at start, and for the settings of
+// the player's settings file (settings_file.h) from there where the variable is unset (the
+// machine reads its own: machine/settings.h). A bad value is a one-line error naming the
+// variable, or the file and its line, exit status 125.
 #pragma once
 #include <string>
 
@@ -17,9 +19,10 @@ struct HostSetup {
   std::string render;             // PC_RENDER: gl or surface, empty to choose (sdl)
   bool verbose = false;           // PC_VERBOSE=1: the host says how it draws
   bool pauseOnFocusLoss = true;   // PC_PAUSE: focus (default) or never
+  int volume = 100;               // PC_VOLUME: 0 to 100, the window's sound output
 };
 extern HostSetup HostSettings;
 
-// Reads the hosts' PC_ variables; on a bad value writes "NAME: bad value ..." to stderr and
-// exits with 125.
+// Reads the hosts' PC_ variables (after ReadSettingsFile); on a bad value writes "NAME: bad
+// value ..." (or "FILE: line N: bad value ...") to stderr and exits with 125.
 void ReadHostSettings();

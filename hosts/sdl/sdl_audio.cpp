@@ -2,13 +2,16 @@
 // SDL's queue with about 20 ms of sound waiting. Without a sound device the game plays
 // silently, with one line to say so. The device sleeps (is closed) from the start until the
 // first sound, and again once it has played out and nothing but silence has come for a few
-// seconds: an open device wakes about a hundred times a second, silent or not.
+// seconds: an open device wakes about a hundred times a second, silent or not. The player's
+// volume (PC_VOLUME, the settings file) scales what goes to the device, never the PC's own
+// sound: captures and the WAV file of PC_AUDIO stay as the PC made it.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "hosts/common/host_settings.h"
 #include "hosts/sdl/sdl_host.h"
 
 namespace {
@@ -18,6 +21,7 @@ constexpr uint32_t DrainLimitMilliseconds = 250;
 constexpr uint32_t SleepAfterSilenceSeconds = 5;
 
 bool SoundOn = false;             // a device was found at the start: the game is heard
+int Volume = 100;                 // percent of the PC's sound that the device plays
 SDL_AudioDeviceID AudioDevice = 0;  // 0 while the device sleeps
 bool AudioPaused = false;         // the window paused the PC
 uint32_t AudioRate = 0;
@@ -47,10 +51,10 @@ void SleepAudioDevice() {
 }
 
 // No device to play on: the game goes on silently, with one line to say so.
-void GiveUpSound() {
+void GiveUpSound(bool saySo = true) {
   SleepAudioDevice();
   SoundOn = false;
-  std::fprintf(stderr, "No sound device: the game plays silently.\n");
+  if (saySo) std::fprintf(stderr, "No sound device: the game plays silently.\n");
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -69,8 +73,12 @@ bool WakeAudioDevice() {
 }
 
 void GatherAudioSamples(const int16_t* samples, size_t count) {
-  if (!SoundOn) return;
-  Gathered.insert(Gathered.end(), samples, samples + count);
+  if (!SoundOn || Volume == 0) return;  // at no volume the device sleeps on
+  if (Volume == 100) {
+    Gathered.insert(Gathered.end(), samples, samples + count);
+  } else {
+    for (size_t i = 0; i < count; ++i) Gathered.push_back(static_cast<int16_t>(samples[i] * Volume / 100));
+  }
   if (Gathered.size() >= AudioRate / 50) FlushSdlAudio();  // 20 ms: a PC running behind
 }
 
@@ -115,18 +123,19 @@ void QuietSoundLibrary() {
 
 }  // namespace
 
-bool OpenSdlAudio(HostInterface& host) {
+bool OpenSdlAudio(HostInterface& host, bool sayWhenSilent) {
   QuietSoundLibrary();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "No sound: %s. The game plays silently.\n", SDL_GetError());
+    if (sayWhenSilent) std::fprintf(stderr, "No sound: %s. The game plays silently.\n", SDL_GetError());
     return false;
   }
   SDL_AudioSpec obtained{};
   AudioDevice = OpenAudioDevice(WantedRate, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, obtained);
   if (AudioDevice == 0 || obtained.freq <= 0) {
-    GiveUpSound();
+    GiveUpSound(sayWhenSilent);
     return false;
   }
+  Volume = HostSettings.volume;
   SleepAudioDevice();  // found, and its rate known: it sleeps until the first sound
   SoundOn = true;
   AudioPaused = false;

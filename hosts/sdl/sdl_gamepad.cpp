@@ -1,12 +1,12 @@
 // The SDL host's gamepads, through SDL's game-controller interface with hot-plug: every pad
 // plugged in is opened, and its presses reach the PC as the keys they stand for, through the
 // keyboard controller like any key. The d-pad and the left stick are the arrow keys, A or Start
-// is Enter, B or Back is Escape, Y is S (the game's sound switch). A PC key stays down while
-// any button or stick of any pad holds it.
+// is Enter, B or Back is Escape, Y is S (the game's sound switch), unless the player's map says
+// otherwise. A PC key stays down while any button or stick of any pad, or a key, holds it.
 #include <vector>
 
+#include "hosts/common/key_map.h"
 #include "hosts/sdl/sdl_host.h"
-#include "hosts/common/key_names.h"
 #include "machine/seam.h"
 
 namespace {
@@ -23,23 +23,8 @@ struct Gamepad {
 };
 
 std::vector<Gamepad> Gamepads;
-// How many buttons and sticks hold each PC key down.
-uint8_t KeyHolders[2 * KeyExtended] = {};
 
-uint16_t StickKey(int direction) {
-  static const char* const Names[StickDirections] = {"Up", "Down", "Left", "Right"};
-  return KeyByName(Names[direction]);
-}
-
-void HoldKey(uint16_t key, VirtualTime when) {
-  if (key == 0 || key >= sizeof KeyHolders) return;
-  if (KeyHolders[key]++ == 0) QueueKeyEvent(when, key, true);
-}
-
-void LetGoKey(uint16_t key, VirtualTime when) {
-  if (key == 0 || key >= sizeof KeyHolders || KeyHolders[key] == 0) return;
-  if (--KeyHolders[key] == 0) QueueKeyEvent(when, key, false);
-}
+uint16_t StickKey(int direction) { return GamepadButtonKey(GamepadStickUp + direction); }
 
 Gamepad* FindGamepad(SDL_JoystickID id) {
   for (Gamepad& pad : Gamepads)
@@ -49,11 +34,11 @@ Gamepad* FindGamepad(SDL_JoystickID id) {
 
 void LetGoAll(Gamepad& pad, VirtualTime when) {
   for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
-    if (pad.buttonHeld[button]) LetGoKey(GamepadButtonKey(static_cast<uint8_t>(button)), when);
+    if (pad.buttonHeld[button]) LetGoPcKey(SdlButtonKey(button), when);
     pad.buttonHeld[button] = false;
   }
   for (int direction = 0; direction < StickDirections; ++direction) {
-    if (pad.stickHeld[direction]) LetGoKey(StickKey(direction), when);
+    if (pad.stickHeld[direction]) LetGoPcKey(StickKey(direction), when);
     pad.stickHeld[direction] = false;
   }
 }
@@ -91,30 +76,15 @@ void MoveStick(Gamepad& pad, int negative, int positive, int value, VirtualTime 
   if (wanted == held) return;
   if (held >= 0) {
     pad.stickHeld[held] = false;
-    LetGoKey(StickKey(held), when);
+    LetGoPcKey(StickKey(held), when);
   }
   if (wanted >= 0) {
     pad.stickHeld[wanted] = true;
-    HoldKey(StickKey(wanted), when);
+    HoldPcKey(StickKey(wanted), when);
   }
 }
 
 }  // namespace
-
-uint16_t GamepadButtonKey(uint8_t button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyByName("Up");
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyByName("Down");
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyByName("Left");
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyByName("Right");
-    case SDL_CONTROLLER_BUTTON_A:
-    case SDL_CONTROLLER_BUTTON_START: return KeyByName("Enter");
-    case SDL_CONTROLLER_BUTTON_B:
-    case SDL_CONTROLLER_BUTTON_BACK: return KeyByName("Escape");
-    case SDL_CONTROLLER_BUTTON_Y: return KeyByName("S");
-    default: return 0;
-  }
-}
 
 void OpenSdlGamepads() {
   // Pads speak even while another window is in front: the window's pause decides.
@@ -141,8 +111,8 @@ bool HandleGamepadEvent(const SDL_Event& event, VirtualTime when, bool pressesCo
       const bool down = event.type == SDL_CONTROLLERBUTTONDOWN && pressesCount;
       if (down == pad->buttonHeld[button]) return true;
       pad->buttonHeld[button] = down;
-      if (down) HoldKey(GamepadButtonKey(button), when);
-      else LetGoKey(GamepadButtonKey(button), when);
+      if (down) HoldPcKey(SdlButtonKey(button), when);
+      else LetGoPcKey(SdlButtonKey(button), when);
       return true;
     }
     case SDL_CONTROLLERAXISMOTION: {

@@ -272,7 +272,7 @@ void WriteScreenshot() {
 
 void ReleaseHeldKeys(VirtualTime when) {
   for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-    if (Sdl.heldKeys[scancode] != 0) QueueKeyEvent(when, Sdl.heldKeys[scancode], false);
+    LetGoPcKey(Sdl.heldKeys[scancode], when);
     Sdl.heldKeys[scancode] = 0;
     Sdl.swallowed[scancode] = false;
   }
@@ -300,14 +300,14 @@ void HandleKey(const SDL_KeyboardEvent& event, VirtualTime when) {
     if (HandleHostKey(event)) return;
     // The PC's keyboard repeats a held key itself.
     if (event.repeat != 0 || Sdl.heldKeys[scancode] != 0) return;
-    uint16_t key = SdlKeyToScanCode(scancode, event.keysym.sym);
+    uint16_t key = SdlMappedKey(scancode, event.keysym.sym);
     if (key == 0) return;
     Sdl.heldKeys[scancode] = key;
-    QueueKeyEvent(when, key, true);
+    HoldPcKey(key, when);
   } else if (Sdl.swallowed[scancode]) {
     Sdl.swallowed[scancode] = false;
   } else if (Sdl.heldKeys[scancode] != 0) {
-    QueueKeyEvent(when, Sdl.heldKeys[scancode], false);
+    LetGoPcKey(Sdl.heldKeys[scancode], when);
     Sdl.heldKeys[scancode] = 0;
   }
 }
@@ -364,6 +364,8 @@ void HandleEvent(const SDL_Event& event, VirtualTime when) {
       }
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         ForgetSurfacePicture();  // a surface exposed or resized is drawn whole
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && Sdl.window != nullptr)
+        NoteWindowSize(Sdl.window, Sdl.shown.width, Sdl.shown.height);
       Sdl.redraw = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
@@ -517,6 +519,7 @@ void SdlStop(int) {
                  static_cast<unsigned long long>(partial),
                  partial > 0 ? 100 * Sdl.partsShown / static_cast<double>(partial) : 0.0);
   }
+  if (Sdl.window != nullptr) WriteBackWindowSettings(Sdl.fullscreen);
   CloseSdlAudio();
   CloseSdlGamepads();
   if (Sdl.texture != nullptr) SDL_DestroyTexture(Sdl.texture);
@@ -548,7 +551,8 @@ bool OpenSdlHost(HostInterface& host, const char* title) {
   host.Stop = SdlStop;
   host.audioRate = 0;
   host.AudioSamples = nullptr;
-  OpenSdlAudio(host);
+  // The speed utility's beeps are no game's sound: only the game says that it plays silently.
+  OpenSdlAudio(host, Sdl.title != "speedset");
   OpenSdlGamepads();
   SetPaceWaiter(SdlWaitForWallClock);
   return true;

@@ -83,8 +83,9 @@ bool WaitForDisplayInput(int descriptor, uint64_t until);
 // The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
 std::string FreeScreenshotName(const std::string& stem);
 
-// The audio device: sets the host's rate and sample sink; false when no sound can be played.
-bool OpenSdlAudio(HostInterface& host);
+// The audio device: sets the host's rate and sample sink; false when no sound can be played,
+// which `sayWhenSilent` says in one line. The sound goes out at the volume of PC_VOLUME.
+bool OpenSdlAudio(HostInterface& host, bool sayWhenSilent = true);
 void CloseSdlAudio();
 // Sound stops while the window pauses the PC, and goes on after.
 void PauseSdlAudio(bool paused);
@@ -100,10 +101,23 @@ void OpenSdlGamepads();
 void CloseSdlGamepads();
 // Whether a gamepad is open (SDL then reads it at its own pace, not through the display).
 bool SdlGamepadsOpen();
-// The PC key (set-1, KeyExtended for the grey keys) a game-controller button stands for, 0 for none.
-uint16_t GamepadButtonKey(uint8_t button);
 // Takes a gamepad event (false for any other event). While presses do not count (the PC is
 // paused), a press is not passed on, but releases are.
 bool HandleGamepadEvent(const SDL_Event& event, VirtualTime when, bool pressesCount);
 // Releases every PC key a gamepad holds down.
 void ReleaseGamepadKeys(VirtualTime when);
+
+// The player's key maps (sdl_key_map.cpp): the PC key a host key sends, 0 for none; the PC key
+// a game-controller button sends (SDL's button number), 0 for none.
+uint16_t SdlMappedKey(SDL_Scancode scancode, SDL_Keycode keycode);
+uint16_t SdlButtonKey(int button);
+// A host key or button holds a PC key down, or lets go of it: the PC key goes up when the last
+// one that holds it lets go.
+void HoldPcKey(uint16_t key, VirtualTime when);
+void LetGoPcKey(uint16_t key, VirtualTime when);
+
+// The window's settings the player changes in it (sdl_window_settings.cpp), written back into
+// the settings file at the end, so that the next start opens the same way: full screen, and
+// with integer scaling the largest whole scale of the picture that the window, resized, holds.
+void NoteWindowSize(SDL_Window* window, int pictureWidth, int pictureHeight);
+void WriteBackWindowSettings(bool fullscreen);

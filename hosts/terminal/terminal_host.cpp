@@ -23,9 +23,8 @@ namespace {
 constexpr int ScreenWidth = 80;
 constexpr int ScreenHeight = 25;
 constexpr int ScreenCells = ScreenWidth * ScreenHeight;
-// A terminal of 24 lines, the common default, shows the screen without its top line (the
-// programs' title line); a smaller one shows a line asking for more room instead.
-constexpr int SmallestHeight = ScreenHeight - 1;
+// A terminal smaller than the screen (also one of 24 lines, the common default, which would
+// lose the programs' title line) shows a line asking for the room instead, until it grows.
 constexpr VirtualTime KeyHoldTime = 50 * Milliseconds;
 constexpr VirtualTime KeySpacing = 60 * Milliseconds;
 constexpr VirtualTime PollInterval = 5 * Milliseconds;
@@ -42,7 +41,6 @@ struct TerminalState {
   termios saved{};
   bool trueColour = false;
   bool screenKnown = false;     // `shown` holds what the terminal shows
-  int firstRow = 0;             // the screen's row shown on the terminal's first line
   uint16_t shown[ScreenCells] = {};
   int outputAttribute = -1;     // the attribute the terminal writes with, -1 unknown
   bool cursorVisible = false;
@@ -163,8 +161,7 @@ bool WaitForRoom() {
   for (;;) {
     int columns = ScreenWidth, rows = ScreenHeight;
     TerminalSize(columns, rows);
-    if (columns >= ScreenWidth && rows >= SmallestHeight) {
-      Terminal.firstRow = rows >= ScreenHeight ? 0 : ScreenHeight - rows;
+    if (columns >= ScreenWidth && rows >= ScreenHeight) {
       if (asked) WriteAll("\x1b[0m\x1b[2J");
       return true;
     }
@@ -173,7 +170,7 @@ bool WaitForRoom() {
       SizeChanged = 0;
       WriteAll("\x1b[0m\x1b[2J\x1b[H\x1b[?25l");
       WriteAll("Make the terminal at least " + std::to_string(ScreenWidth) + " x " +
-               std::to_string(SmallestHeight) + " (now " + std::to_string(columns) + " x " +
+               std::to_string(ScreenHeight) + " (now " + std::to_string(columns) + " x " +
                std::to_string(rows) + "); Ctrl+C ends.");
       Terminal.cursorVisible = false;
       asked = true;
@@ -204,8 +201,7 @@ void DrawScreen(const Frame& frame) {
                                    : BlankCell;
     if (Terminal.screenKnown && Terminal.shown[cell] == word) continue;
     Terminal.shown[cell] = word;
-    const int cellRow = cell / ScreenWidth - Terminal.firstRow, cellColumn = cell % ScreenWidth;
-    if (cellRow < 0) continue;
+    const int cellRow = cell / ScreenWidth, cellColumn = cell % ScreenWidth;
     if (cellRow != row || cellColumn != column) AppendMove(out, cellRow, cellColumn);
     const uint8_t attribute = static_cast<uint8_t>(word >> 8);
     if (attribute != Terminal.outputAttribute) {
@@ -221,11 +217,11 @@ void DrawScreen(const Frame& frame) {
   Terminal.screenKnown = true;
 
   const TextCursor& cursor = frame.cursor;
-  const bool visible = textMode && cursor.enabled && cursor.row >= Terminal.firstRow;
+  const bool visible = textMode && cursor.enabled;
   if (visible != Terminal.cursorVisible) out += visible ? "\x1b[?25h" : "\x1b[?25l";
   if (visible && (screenChanged || visible != Terminal.cursorVisible ||
                   cursor.row != Terminal.cursorRow || cursor.column != Terminal.cursorColumn)) {
-    AppendMove(out, cursor.row - Terminal.firstRow, cursor.column);
+    AppendMove(out, cursor.row, cursor.column);
   }
   Terminal.cursorVisible = visible;
   Terminal.cursorRow = cursor.row;

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   // starts with a mask that would leave new files unreadable to the program itself).
   umask(022);
   TakePageSettings();
-  ReadMachineSettings();
+  const MachineSettings machine = ReadMachineSettings();
   if (!OpenWebFiles()) return 1;
   HostInterface host{};
   host.name = "web";
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   std::string factor = std::string(ProgramName) == "Zanbrel" ? GoBatFactor() : "";
   if (!factor.empty()) arguments.push_back(factor.data());
   ShowCommandLine((std::string(ProgramName) + (factor.empty() ? "" : " " + factor)).c_str());
-  PowerOn(host);
+  PowerOn(host, machine);
   WallBase = LastYield = emscripten_get_now();
   if (WebTestMode()) StartWebTest();
   SetCommandLine(static_cast<int>(arguments.size()), arguments.data());

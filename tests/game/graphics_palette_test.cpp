@@ -43,7 +43,7 @@ class Palettes : public GraphicsTest {
     static HostInterface recorder;
     recorder.name = "frame recorder";
     recorder.ShowFrame = RecordFrame;
-    PowerOn(recorder);
+    PowerOn(recorder, TestMachineSettings());
     InitGraphics();
     SetVideoMode(0x13);
   }

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,8 +60,6 @@ const char* const ToLevelTwo =
     "press Space\n"
     "idle\n"
     "press Escape\n";
-
-const std::regex NewBatch("@Echo Off\r\nZanbrel\\.Exe \\d+\\.\\d\\d\r\n");
 
 const std::vector<ScorePlace> TestTable = {
     {"ALICE", 100, 5}, {"BOB", 100, 4}, {"CAROL", 90, 3}, {"DAVE", 40, 2}, {"EVE", 10, 1},
@@ -323,7 +320,7 @@ TEST_P(HardeningFilesTest, EndsAsItMust) {
   if (input.program == "speedset" && input.exitCode != 0) {
     EXPECT_EQ(ReadFileBytes(At(folder, "Go.Bat")), batchBefore);
   } else if (input.program == "speedset") {
-    EXPECT_TRUE(std::regex_match(ReadFileBytes(At(folder, "Go.Bat")), NewBatch));
+    EXPECT_NE(BatchFileFactor(ReadFileBytes(At(folder, "Go.Bat"))), "");
   }
 }
 
@@ -427,7 +424,7 @@ TEST_P(PlantedFilesTest, NothingOutsideChangesAndTheWriteIsWhole) {
   if (capture) {
     EXPECT_EQ(ReadFileBytes(At(folder, "shot.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
   } else if (batch) {
-    EXPECT_TRUE(std::regex_match(ReadFileBytes(At(folder, "Go.Bat")), NewBatch));
+    EXPECT_NE(BatchFileFactor(ReadFileBytes(At(folder, "Go.Bat"))), "");
   } else {
     std::vector<ScorePlace> expected = TestTable;
     expected.insert(expected.begin() + 4, ScorePlace{"ZOE", 0, 1});

@@ -11,7 +11,6 @@
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,8 +134,7 @@ TEST_P(HardeningStopsTest, EndsThroughTheExitChain) {
     EXPECT_EQ(table.size(), 190u);
     EXPECT_TRUE(std::find(places.begin(), places.end(), ScorePlace{"ZOE", 0, 1}) != places.end());
   } else {
-    EXPECT_TRUE(std::regex_match(batch, std::regex("@Echo Off\r\nZanbrel\\.Exe \\d+\\.\\d\\d\r\n")))
-        << batch;
+    EXPECT_NE(BatchFileFactor(batch), "") << batch;
   }
   EXPECT_FALSE(fs::exists(folder + "/Zanbrel.$$$"));
 }

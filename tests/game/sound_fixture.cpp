@@ -22,20 +22,17 @@ void SoundTest::SetUp() {
 
 void SoundTest::TearDown() {
   std::filesystem::current_path(previousFolder);
-  Settings.soundBlaster = true;
-  Settings.soundBlasterPort = 0x220;
-  Settings.soundBlasterIrq = 7;
   ExitProc = nullptr;
 }
 
 void SoundTest::PowerOnWithCard(bool present, uint16_t port, uint8_t irq, uint32_t heapBytes) {
   StartTestMachine(heapBytes);
-  Settings.soundBlaster = present;
-  Settings.soundBlasterPort = port;
-  Settings.soundBlasterIrq = irq;
-  Settings.heap = heapBytes;
+  MachineSettings settings = TestMachineSettings(heapBytes);
+  settings.soundBlaster = present;
+  settings.soundBlasterPort = port;
+  settings.soundBlasterIrq = irq;
   const HostInterface host = Host;
-  PowerOn(host);
+  PowerOn(host, settings);
 }
 
 void SoundTest::WriteDriverFile() {

@@ -50,3 +50,15 @@ if(TARGET zgame)
     set_tests_properties(sdl_window_gamepad_pause_${pause} PROPERTIES TIMEOUT 180)
   endforeach()
 endif()
+
+# The player's settings file in the window: key maps, the gamepad's, volume, and what the window
+# writes back.
+if(TARGET zgame)
+  add_executable(sdl_key_map_game ${CMAKE_CURRENT_LIST_DIR}/sdl_key_map/sdl_key_map_main.cpp)
+  target_link_libraries(sdl_key_map_game PRIVATE zgame zlauncher SDL2::SDL2)
+  set_target_properties(sdl_key_map_game PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_test(NAME sdl_window_key_map
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_key_map/sdl_key_map_test.sh $<TARGET_FILE:sdl_key_map_game>
+            ${ZANBREL_GAME_DIR})
+  set_tests_properties(sdl_window_key_map PROPERTIES TIMEOUT 180)
+endif()

@@ -1,7 +1,7 @@
 # Sourced by the window tests, after they set `work` to their temporary folder: at the exit the
 # program ($program_pid), the display and the folder go; fail says why and ends the test.
 # start_virtual_display starts Xvfb on the first free display number and exports DISPLAY;
-# false when it does not start.
+# false when it does not start. The window reads and writes its settings file in the folder.
 xvfb_pid=
 program_pid=
 cleanup() {
@@ -10,6 +10,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+XDG_CONFIG_HOME=$work/settings
+export XDG_CONFIG_HOME
 fail() { echo "FAIL: $*"; exit 1; }
 
 start_virtual_display() {

@@ -9,6 +9,8 @@ shift 2
 problems=0
 problem() { echo "FAIL: $*"; problems=$((problems + 1)); }
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-module-XXXXXX") || exit 1
+# The player's own settings file is no part of the test.
+export XDG_CONFIG_HOME="$work/settings"
 trap 'rm -rf "$work"' EXIT
 
 cp -R "$folder"/. "$work/"

@@ -9,24 +9,22 @@
 #include "tests/support/test_support.h"
 
 void SoundBlasterTest::TearDown() {
-  Settings.soundBlaster = true;
-  Settings.soundBlasterPort = 0x220;
-  Settings.soundBlasterIrq = 7;
   CloseWav();
 }
 
 void SoundBlasterTest::PowerOnWith(CardSetting card, const std::string& audio) {
   StartTestMachine();
-  Settings.soundBlaster = card.present;
-  Settings.soundBlasterPort = card.port;
-  Settings.soundBlasterIrq = card.irq;
+  MachineSettings settings = TestMachineSettings();
+  settings.soundBlaster = card.present;
+  settings.soundBlasterPort = card.port;
+  settings.soundBlasterIrq = card.irq;
   HostInterface host = Host;
   if (!audio.empty()) {
     ASSERT_TRUE(OpenWav(audio, WavRate));
     host.audioRate = WavRate;
     host.AudioSamples = WriteWavSamples;
   }
-  PowerOn(host);
+  PowerOn(host, settings);
   driver = HeapAllocate(VoiceDriverImageSize);
   BuildVoiceDriverImage(driver);
   status = HeapAllocate(2);

@@ -106,7 +106,7 @@ TEST_F(SoundBlasterTest, TheHostGetsSamplesAtItsOwnRateAsVirtualTimePasses) {
   host.audioRate = 48000;
   host.AudioSamples = CollectSamples;
   HostReceived.clear();
-  PowerOn(host);
+  PowerOn(host, TestMachineSettings());
   EXPECT_EQ(MixerRate(), 48000u);
   PassTime(1 * Seconds);
   EXPECT_NEAR(static_cast<double>(HostReceived.size()), 48000.0, 48.0)

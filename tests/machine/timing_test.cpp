@@ -12,7 +12,7 @@
 #include "machine/hardware/pic.h"
 #include "machine/hardware/pit.h"
 #include "machine/hardware/ports.h"
-#include "machine/settings.h"
+#include "machine/internal.h"
 #include "machine/hardware/vga.h"
 #include "tests/support/test_support.h"
 

@@ -2,7 +2,8 @@
 # The installed launcher's rules, with stand-in programs that write down how they were
 # started: the player's folder made and filled on first start, the speed utility first when
 # there is no Go.Bat, the factor passed on, arguments passed through, the high-score table
-# and planted links left alone, --help and --version.
+# and planted links left alone, --help, --version and --settings, the PC_ paths taken from the
+# folder the player started in.
 # Usage: launcher_test.sh LAUNCHER DATA_FOLDER
 set -u
 launcher=$1 data=$2
@@ -24,6 +25,11 @@ mkdir "$work/programs" "$work/bin"
 cat >"$work/programs/Zanbrel" <<'STUB'
 #!/bin/sh
 echo "Zanbrel:$*" >>"$LOG"; pwd >>"$LOG"
+for name in PC_SCRIPT PC_RECORD PC_CAPTURE PC_AUDIO; do
+  eval "value=\${$name-}"
+  [ -n "$value" ] && echo "$name=$value" >>"$LOG"
+done
+exit 0
 STUB
 cat >"$work/programs/speedset" <<'STUB'
 #!/bin/sh
@@ -49,9 +55,14 @@ run "$work/bin/zanbrel" --version
 check "--version names the version" grep -qx 'zanbrel [0-9][0-9.]*' "$work/out"
 run "$work/bin/zanbrel-speedset" --help
 check "the speed utility's --help" grep -q '^Usage: zanbrel-speedset ' "$work/out"
+run "$work/bin/zanbrel" --settings
+check "--settings goes to the program alone" logged "Zanbrel:--settings
+$(pwd)"
 run "$work/bin/zanbrel" --fast
 check "an unknown option is refused with status 2" test $? -eq 2
 check "an unknown option starts nothing" logged ""
+run "$work/bin/zanbrel" --settings 1.5
+check "--settings with more is refused with status 2" test $? -eq 2
 [ -e "$folder" ] && echo "FAIL: the options made the game folder" && failures=$((failures + 1))
 
 # First start: the folder made, the data copied, the speed utility first, then the game with
@@ -91,6 +102,15 @@ check "GO.BAT gives the factor" logged "Zanbrel:2.50
 $folder"
 check "ZANBREL.HIG is kept" grep -qx "old scores" "$folder/ZANBREL.HIG"
 check "no second high-score table" test ! -e "$folder/Zanbrel.Hig"
+
+# The PC_ paths are the player's, from the folder they started in; absolute ones stay.
+mkdir "$work/start"
+(cd "$work/start" && PC_SCRIPT=my.script PC_CAPTURE=snaps/ PC_AUDIO=/tmp/a.wav PC_RECORD= run "$work/bin/zanbrel" 1.0)
+check "relative PC_ paths are taken from the starting folder" logged "Zanbrel:1.0
+$folder
+PC_SCRIPT=$work/start/my.script
+PC_CAPTURE=$work/start/snaps/
+PC_AUDIO=/tmp/a.wav"
 
 # Arguments are the game's own command line; no Go.Bat is read for them.
 run "$work/bin/zanbrel" 0.75 extra

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -129,11 +128,12 @@ void ExpectResultsScreen(const TextCapture& results, const std::string& factor) 
   EXPECT_EQ(results.Text(15, 17, 16), "┌──");
   EXPECT_EQ(results.Text(32, 48, 16), "─┤ Information ├─");
   const std::string elapsed = results.Text(16, 64, 17);
-  std::smatch time;
-  ASSERT_TRUE(std::regex_match(elapsed, time,
-                               std::regex("Elapsed Time in 10's of a second: (\\d+\\.\\d0) *")))
-      << elapsed;
-  const double seconds = std::stod(time[1]);
+  const std::string label = "Elapsed Time in 10's of a second: ";
+  ASSERT_EQ(elapsed.substr(0, label.size()), label);
+  const std::string time = elapsed.substr(label.size(), elapsed.find(' ', label.size()) - label.size());
+  ASSERT_TRUE(IsDecimalNumber(time, 2) && time.back() == '0') << elapsed;
+  ASSERT_EQ(elapsed.find_first_not_of(' ', label.size() + time.size()), std::string::npos) << elapsed;
+  const double seconds = std::stod(time);
   EXPECT_GT(seconds, 0.0);
   char expected[32];
   std::snprintf(expected, sizeof expected, "%.2f", 7.1 / seconds);
@@ -169,11 +169,8 @@ TEST(SpeedsetRun, YesRunsTheTestShowsTheFactorAndWritesGoBat) {
   ExpectQuestionScreen(question);
 
   const std::string batch = ReadFileBytes(folder + "/GO.BAT");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(batch, match,
-                               std::regex("@Echo Off\r\nZanbrel\\.Exe (\\d+\\.\\d\\d)\r\n")))
-      << batch;
-  const std::string factor = match[1];
+  const std::string factor = BatchFileFactor(batch);
+  ASSERT_NE(factor, "") << batch;
 
   bool dataSeen = false, resultsSeen = false;
   int resultsLooks = 0;

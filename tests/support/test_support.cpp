@@ -33,16 +33,27 @@ const bool SkipsWatched = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new SkipsFailUnderCi);
   return true;
 }();
+// No test, nor a program a test runs, reads or writes the player's own settings file: its
+// folder is one that is not there (a test of the file sets its own).
+const bool SettingsKeptAway = [] {
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string folder = std::string(temporary && *temporary == '/' ? temporary : "/tmp") + "/zanbrel-no-settings";
+  return setenv("XDG_CONFIG_HOME", folder.c_str(), 1) == 0;
+}();
 }  // namespace
 
+MachineSettings TestMachineSettings(uint32_t heapBytes) {
+  MachineSettings settings;
+  settings.heap = heapBytes;
+  settings.clockSet = true;
+  settings.clockHundredths = 12 * 360000;
+  return settings;
+}
+
 void StartTestMachine(uint32_t heapBytes) {
-  Settings = MachineSettings{};
-  Settings.heap = heapBytes;
-  Settings.clockSet = true;
-  Settings.clockHundredths = 12 * 360000;
   HostInterface host;
   OpenHeadlessHost(host);
-  PowerOn(host);
+  PowerOn(host, TestMachineSettings(heapBytes));
   static char name[] = "test";
   static char* arguments[] = {name, nullptr};
   SetCommandLine(1, arguments);
@@ -79,6 +90,23 @@ std::string TestNameOf(const std::string& what) {
   std::string name;
   for (char c : what) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
+}
+
+bool IsDecimalNumber(const std::string& text, size_t decimals) {
+  const size_t point = text.find('.');
+  if (point == 0 || point == std::string::npos || text.size() - point - 1 != decimals) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (i != point && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+std::string BatchFileFactor(const std::string& text) {
+  const std::string start = "@Echo Off\r\nZanbrel.Exe ", end = "\r\n";
+  if (text.size() <= start.size() + end.size() || text.compare(0, start.size(), start) != 0 ||
+      text.compare(text.size() - end.size(), end.size(), end) != 0)
+    return "";
+  const std::string factor = text.substr(start.size(), text.size() - start.size() - end.size());
+  return IsDecimalNumber(factor, 2) ? factor : "";
 }
 
 void CopyGameFolder(const std::string& folder) {

@@ -8,6 +8,9 @@
 // Powers the virtual PC on inside the test process with a silent host that gives no input
 // (keys are queued with QueueKeyEvent), a fixed clock (12:00:00.00) and `heapBytes` of heap.
 void StartTestMachine(uint32_t heapBytes = 400 * 1024);
+// The settings StartTestMachine powers the PC on with, for tests that power it on again.
+struct MachineSettings;
+MachineSettings TestMachineSettings(uint32_t heapBytes = 400 * 1024);
 
 // A fresh empty folder under the system's temporary folder (zanbrel-test-XXXXXX), removed with
 // everything in it when the TempFolder goes out of scope.
@@ -24,6 +27,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
 // A description as the name of a parameterised test: letters and digits, the rest '_'.
 std::string TestNameOf(const std::string& what);
+// Whether `text` is a decimal number with digits before its point and exactly `decimals` after.
+bool IsDecimalNumber(const std::string& text, size_t decimals);
+// The factor in a Go.Bat as the speed utility writes it ("@Echo Off", "Zanbrel.Exe 1.02", each
+// line ended with CR LF), or "" for any other text.
+std::string BatchFileFactor(const std::string& text);
+
 // Copies every file of the built game folder into `folder`.
 void CopyGameFolder(const std::string& folder);
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <strings.h>
 #include <sstream>
 
 #include "tools/assetc/asset_formats.h"
@@ -24,16 +24,32 @@ std::string LevelFileName(int level) {
   return name;
 }
 
-bool IsLevelFile(const std::string& name) { return std::regex_match(name, std::regex("Zanb[0-9]{4}\\.Rel", std::regex::icase)); }
+bool IsLevelFile(const std::string& name) { return NumberInName(name, "Zanb", 4, 4, ".Rel", true) >= 0; }
+
+bool SameText(const std::string& a, const std::string& b, bool anyCase) {
+  return a.size() == b.size() && (anyCase ? strncasecmp(a.data(), b.data(), a.size()) == 0 : a == b);
+}
 
 uint32_t RotateRight(uint32_t value, int count) { return (value >> count) | (value << (32 - count)); }
 }  // namespace
 
+int NumberInName(const std::string& name, const std::string& prefix, size_t fewest, size_t most,
+                 const std::string& suffix, bool anyCase) {
+  if (name.size() < prefix.size() + suffix.size()) return -1;
+  const size_t digits = name.size() - prefix.size() - suffix.size();
+  if (digits < fewest || digits > most || !SameText(name.substr(0, prefix.size()), prefix, anyCase) ||
+      !SameText(name.substr(prefix.size() + digits), suffix, anyCase))
+    return -1;
+  int number = 0;
+  for (char c : name.substr(prefix.size(), digits)) {
+    if (c < '0' || c > '9' || number > 99999999) return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 int DemoLevel(const std::string& scriptName) {
-  std::smatch match;
-  const std::string stem = fs::path(scriptName).stem().string();
-  if (!std::regex_match(stem, match, std::regex("level([0-9]{3})"))) return 0;
-  return std::stoi(match[1]);
+  return std::max(0, NumberInName(fs::path(scriptName).stem().string(), "level", 3, 3, "", false));
 }
 
 std::string EmptyLevelBytes() { return std::string(BoardCells, '\x01'); }

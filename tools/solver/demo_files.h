@@ -10,6 +10,11 @@
 // The level a demo plays (levelNNN.script gives NNN), or 0 for a demo of the whole game folder.
 int DemoLevel(const std::string& scriptName);
 
+// The number in a name made of `prefix`, `fewest` to `most` digits and `suffix` (the prefix
+// and suffix in any case with `anyCase`), or -1 when the name is not made so.
+int NumberInName(const std::string& name, const std::string& prefix, size_t fewest, size_t most,
+                 const std::string& suffix, bool anyCase);
+
 // Fills `folder` for a demo: the game folder's data and, for a level demo, only that level's
 // file, as level 1 when its number is odd and as level 2 behind an empty level 1 when it is even
 // (so the game gives it a bonus cell as on its own place). False with a message on a fault.

@@ -15,13 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,8 +76,8 @@ bool ReadBoard(const std::string& path, BoardBytes& board, std::string& title, s
     std::ifstream file(path);
     std::string line;
     if (std::getline(file, line) && line.rfind(";", 0) == 0) {
-      std::smatch match;
-      if (std::regex_search(line, match, std::regex(":\\s*(.*)$"))) title = match[1];
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos) title = line.substr(std::min(line.find_first_not_of(" \t\r\n\f\v", colon + 1), line.size()));
     }
     return true;
   }
@@ -91,12 +91,9 @@ bool ReadBoard(const std::string& path, BoardBytes& board, std::string& title, s
 }
 
 int NumberFromName(const std::string& path) {
-  std::smatch match;
   const std::string name = fs::path(path).filename().string();
-  if (std::regex_match(name, match, std::regex("level0*([0-9]+)\\.txt")) ||
-      std::regex_match(name, match, std::regex("Zanb0*([0-9]+)\\.Rel", std::regex::icase)))
-    return std::stoi(match[1]);
-  return 0;
+  const int number = std::max(NumberInName(name, "level", 1, 9, ".txt", false), NumberInName(name, "Zanb", 1, 9, ".Rel", true));
+  return std::max(number, 0);
 }
 
 std::string ScriptName(const Task& task) {
@@ -164,7 +161,7 @@ Outcome SolveTask(const Task& task, const Options& options) {
   bool ready = PrepareDemoFolder(options.gameDir, folder, 0, error);
   if (ready && !task.source.empty()) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-      if (std::regex_match(entry.path().filename().string(), std::regex("Zanb[0-9]{4}\\.Rel", std::regex::icase)))
+      if (NumberInName(entry.path().filename().string(), "Zanb", 4, 4, ".Rel", true) >= 0)
         fs::remove(entry.path());
     BoardBytes empty;
     empty.fill(1);

@@ -5,6 +5,8 @@
 set -u
 game=$1 data=$2 scripts=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-pause.XXXXXX") || exit 1
+# The player's own settings file is no part of the test.
+export XDG_CONFIG_HOME="$work/settings"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 for run in with_pause without_pause; do

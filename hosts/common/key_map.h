@@ -1,0 +1,45 @@
+// The player's key maps, from the settings file: a key of the host's keyboard, or a gamepad
+// button, sends the PC key the player chose instead of its own. The keyboard's keys are named
+// by the PC key they send unmapped ("W", "Enter", "Up": the key that types W on the host's
+// layout), the PC keys by the script's key names; "none" sends nothing. Every key or button
+// not mapped keeps its own key, and two may send the same one.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Gamepad buttons, in the game controller's order (A, B, X, Y, Back, Guide, Start, the sticks'
+// buttons, the shoulders, the d-pad), then the left stick's four directions.
+enum GamepadButton : uint8_t {
+  GamepadA, GamepadB, GamepadX, GamepadY, GamepadBack, GamepadGuide, GamepadStart,
+  GamepadLeftStick, GamepadRightStick, GamepadLeftShoulder, GamepadRightShoulder,
+  GamepadDpadUp, GamepadDpadDown, GamepadDpadLeft, GamepadDpadRight,
+  GamepadStickUp, GamepadStickDown, GamepadStickLeft, GamepadStickRight,
+  GamepadButtons
+};
+const char* NameOfGamepadButton(int button);
+
+struct KeyMapEntry {
+  uint16_t from = 0;  // the keyboard's key (the PC key it sends unmapped), or a GamepadButton
+  uint16_t to = 0;    // the PC key sent, 0 for none
+  int line = 0;       // its line in the settings file
+};
+struct KeyMaps {
+  std::vector<KeyMapEntry> keys, buttons;
+};
+extern KeyMaps PlayerKeyMaps;
+
+// One line of the file's [keys] or [gamepad] section into `maps`; false with the reason in
+// `error` for a name or a key that is not one, or a key the window keeps for itself.
+bool AddKeyMapLine(KeyMaps& maps, bool gamepad, const std::string& name, const std::string& value, int line,
+                   std::string& error);
+// The maps must leave the keyboard and the gamepad each a way to send Enter and Escape: false
+// with the line that took the last one away and why.
+bool CheckKeyMaps(const KeyMaps& maps, int& line, std::string& error);
+
+// The PC key a host key sends: `key` is the one it sends unmapped.
+uint16_t MappedKey(uint16_t key);
+// The PC key a gamepad button sends, 0 for none.
+uint16_t GamepadButtonKey(int button);
+// The name of a PC key for the settings file ("none" for 0).
+std::string KeyMapName(uint16_t key);

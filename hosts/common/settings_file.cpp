@@ -1,0 +1,389 @@
+#include "hosts/common/settings_file.h"
+
+#include <ini.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hosts/common/key_map.h"
+#include "hosts/common/read_file.h"
+#include "machine/settings.h"
+#include "machine/work_file.h"
+
+// The file's settings and the PC_ variables they give. A setting added to the hosts is one row
+// here (and its reader in host_settings.cpp).
+const FileSetting FileSettings[] = {
+    {"window", "fullscreen", "PC_FULLSCREEN", "0"},
+    {"window", "scale", "PC_SCALE", "0"},
+    {"window", "aspect", "PC_ASPECT", "4:3"},
+    {"window", "pause", "PC_PAUSE", "focus"},
+    {"sound", "volume", "PC_VOLUME", "100"},
+};
+const size_t FileSettingCount = sizeof FileSettings / sizeof FileSettings[0];
+
+namespace {
+
+constexpr size_t LargestFile = 1 << 20;
+// The longest line: libinih reads lines of up to 200 bytes with their line end.
+constexpr size_t LongestLine = 190;
+const char* const KeysSection = "keys";
+const char* const GamepadSection = "gamepad";
+
+struct FileValue {
+  const char* variable;
+  std::string value;
+  int line;
+};
+
+struct SettingsFileState {
+  std::string path;
+  bool found = false;
+  std::vector<FileValue> values;
+};
+SettingsFileState File;
+
+bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+const FileSetting* SettingNamed(const std::string& section, const std::string& name) {
+  for (const FileSetting& setting : FileSettings)
+    if (SameName(section, setting.section) && SameName(name, setting.name)) return &setting;
+  return nullptr;
+}
+
+const FileSetting* SettingOf(const char* variable) {
+  for (const FileSetting& setting : FileSettings)
+    if (std::strcmp(setting.variable, variable) == 0) return &setting;
+  return nullptr;
+}
+
+bool SectionKnown(const std::string& section) {
+  if (SameName(section, KeysSection) || SameName(section, GamepadSection)) return true;
+  for (const FileSetting& setting : FileSettings)
+    if (SameName(section, setting.section)) return true;
+  return false;
+}
+
+// The file's lines, each with its line end.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+std::string Trimmed(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The file is named whole, escaped as values are.
+std::string ShownPath(const std::string& path) { return ShownValue(path, SIZE_MAX); }
+
+std::string Place(const std::string& path, int line) { return ShownPath(path) + ": line " + std::to_string(line) + ": "; }
+
+// The lines go to libinih one by one, counted, so that every call of the handler knows its line.
+struct LineFeed {
+  std::vector<std::string> lines;
+  size_t next = 0;
+};
+
+char* FeedLine(char* buffer, int size, void* stream) {
+  LineFeed& feed = *static_cast<LineFeed*>(stream);
+  if (feed.next >= feed.lines.size() || size <= 1) return nullptr;
+  const std::string& line = feed.lines[feed.next++];
+  const size_t length = std::min(line.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, line.data(), length);
+  buffer[length] = 0;
+  return buffer;
+}
+
+// A name = value line as libinih gives it, with its line.
+struct ParsedLine {
+  std::string section, name, value;
+  int line;
+};
+struct ParseState {
+  LineFeed feed;
+  std::vector<ParsedLine> parsed;
+};
+
+int TakeLine(void* user, const char* section, const char* name, const char* value) {
+  ParseState& state = *static_cast<ParseState*>(user);
+  state.parsed.push_back({section, name, value, static_cast<int>(state.feed.next)});
+  return 1;
+}
+
+// Parses the text into its name = value lines; false with the reason (and `line`) for a line
+// that is none, a line too long or a NUL byte.
+bool ParseText(const std::string& text, std::vector<ParsedLine>& parsed, int& line, std::string& error) {
+  ParseState state;
+  state.feed.lines = SplitLines(text);
+  for (size_t i = 0; i < state.feed.lines.size(); ++i) {
+    const std::string& each = state.feed.lines[i];
+    line = static_cast<int>(i + 1);
+    if (each.find('\0') != std::string::npos) {
+      error = "a NUL byte in \"" + ShownValue(Trimmed(each)) + "\"";
+      return false;
+    }
+    if (Trimmed(each).size() > LongestLine) {
+      error = "\"" + ShownValue(Trimmed(each)) + "\" is longer than " + std::to_string(LongestLine) + " characters";
+      return false;
+    }
+  }
+  ini_allow_multiline = false;  // an indented line is a line of its own, not a continuation
+  ini_stop_on_first_error = true;
+  const int failed = ini_parse_stream(FeedLine, &state.feed, TakeLine, &state);
+  if (failed != 0) {
+    line = failed;
+    error = failed > 0 ? "not a setting: \"" + ShownValue(Trimmed(state.feed.lines[static_cast<size_t>(failed) - 1])) + "\""
+                       : "cannot be parsed";
+    return false;
+  }
+  parsed = std::move(state.parsed);
+  return true;
+}
+
+[[noreturn]] void RefuseLine(int line, const std::string& why) {
+  std::fprintf(stderr, "%s%s\n", Place(File.path, line).c_str(), why.c_str());
+  std::exit(125);
+}
+
+std::string LineShown(const ParsedLine& parsed) {
+  return "\"" + ShownValue(parsed.name + " = " + parsed.value) + "\"";
+}
+
+// One name = value line into the values or the key maps.
+void TakeSetting(const ParsedLine& parsed, KeyMaps& maps) {
+  const bool keys = SameName(parsed.section, KeysSection), gamepad = SameName(parsed.section, GamepadSection);
+  if (keys || gamepad) {
+    std::string error;
+    if (!AddKeyMapLine(maps, gamepad, parsed.name, parsed.value, parsed.line, error))
+      RefuseLine(parsed.line, LineShown(parsed) + ": " + error);
+    return;
+  }
+  const FileSetting* setting = SettingNamed(parsed.section, parsed.name);
+  if (setting == nullptr) {
+    if (!SectionKnown(parsed.section)) RefuseLine(parsed.line, "unknown section [" + ShownValue(parsed.section) + "]");
+    RefuseLine(parsed.line, "unknown setting \"" + ShownValue(parsed.name) + "\" in [" + ShownValue(parsed.section) + "]");
+  }
+  File.values.push_back({setting->variable, parsed.value, parsed.line});
+}
+
+// The folder of `path` and those above it, made where missing (for the owner alone, as the
+// configuration folders are).
+bool MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// A name = value line with a new value: the name, the spacing and an inline comment stay.
+std::string WithValue(const std::string& line, const std::string& value) {
+  const size_t equals = line.find_first_of("=:");
+  size_t start = line.find_first_not_of(" \t", equals + 1);
+  if (start == std::string::npos) start = line.size();
+  size_t end = line.find_first_of("\r\n", start);
+  if (end == std::string::npos) end = line.size();
+  for (size_t at = start; at < end; ++at) {
+    if (line[at] == ';' && at > start && (line[at - 1] == ' ' || line[at - 1] == '\t')) {
+      end = at;
+      break;
+    }
+  }
+  while (end > start && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  return line.substr(0, start) + value + line.substr(end);
+}
+
+// Where a setting goes in the lines: the line that sets it (replace), else after the last line
+// of its section (insert); -1 when the section is not there.
+int LineFor(const std::vector<std::string>& lines, const std::vector<ParsedLine>& parsed, const FileSetting& setting,
+            bool& replace) {
+  int found = -1, lastOfSection = -1;
+  for (const ParsedLine& each : parsed) {
+    if (!SameName(each.section, setting.section)) continue;
+    lastOfSection = each.line - 1;
+    if (SameName(each.name, setting.name)) found = each.line - 1;
+  }
+  replace = found >= 0;
+  if (replace) return found;
+  if (lastOfSection >= 0) return lastOfSection + 1;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (SameName(Trimmed(lines[i]), ("[" + std::string(setting.section) + "]").c_str())) lastOfSection = static_cast<int>(i) + 1;
+  return lastOfSection;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  return text;
+}
+
+// Sets one setting in the file's text.
+bool SetInText(std::string& text, const FileSetting& setting, const std::string& value, std::string& error) {
+  std::vector<ParsedLine> parsed;
+  int line = 0;
+  if (!ParseText(text, parsed, line, error)) {
+    error = "line " + std::to_string(line) + ": " + error;
+    return false;
+  }
+  std::vector<std::string> lines = SplitLines(text);
+  if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
+  bool replace = false;
+  const int at = LineFor(lines, parsed, setting, replace);
+  // A new line ends as the line before it does.
+  const bool crlf = at > 0 && static_cast<size_t>(at) <= lines.size() && lines[static_cast<size_t>(at) - 1].size() > 1 &&
+                    lines[static_cast<size_t>(at) - 1].compare(lines[static_cast<size_t>(at) - 1].size() - 2, 2, "\r\n") == 0;
+  const std::string newLine = std::string(setting.name) + " = " + value + (crlf ? "\r\n" : "\n");
+  if (replace) {
+    lines[static_cast<size_t>(at)] = WithValue(lines[static_cast<size_t>(at)], value);
+  } else if (at >= 0) {
+    lines.insert(lines.begin() + at, newLine);
+  } else {
+    if (!lines.empty()) lines.push_back("\n");
+    lines.push_back("[" + std::string(setting.section) + "]\n");
+    lines.push_back(newLine);
+  }
+  text = Joined(lines);
+  return true;
+}
+
+std::string Padded(const std::string& line) { return line.size() < 24 ? line + std::string(24 - line.size(), ' ') : line + " "; }
+
+}  // namespace
+
+std::string SettingsFilePath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return "";
+    base = std::string(home) + "/.config";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/zanbrel/zanbrel.conf";
+}
+
+void ReadSettingsFile() {
+  File = SettingsFileState{};
+  PlayerKeyMaps = KeyMaps{};
+  File.path = SettingsFilePath();
+  if (File.path.empty()) return;
+  std::string text;
+  const int error = ReadRegularFile(File.path, LargestFile, text);
+  if (error == ENOENT) return;
+  if (error != 0) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", ShownPath(File.path).c_str(), ReadFileReason(error, LargestFile).c_str());
+    std::exit(125);
+  }
+  File.found = true;
+  std::vector<ParsedLine> parsed;
+  int line = 0;
+  std::string why;
+  if (!ParseText(text, parsed, line, why)) RefuseLine(line, why);
+  KeyMaps maps;
+  for (const ParsedLine& each : parsed) TakeSetting(each, maps);
+  if (!CheckKeyMaps(maps, line, why)) {
+    for (const ParsedLine& each : parsed)
+      if (each.line == line) RefuseLine(line, LineShown(each) + ": " + why);
+  }
+  PlayerKeyMaps = maps;
+}
+
+bool SettingsFileFound() { return File.found; }
+
+const char* SettingsFileValue(const char* variable, int& line) {
+  const FileValue* found = nullptr;
+  for (const FileValue& value : File.values)
+    if (std::strcmp(value.variable, variable) == 0) found = &value;  // a later line wins
+  if (found == nullptr) return nullptr;
+  line = found->line;
+  return found->value.c_str();
+}
+
+void RefuseFileSetting(const char* variable, const char* value, const char* expected) {
+  int line = 0;
+  SettingsFileValue(variable, line);
+  const FileSetting* setting = SettingOf(variable);
+  RefuseLine(line, "bad value \"" + ShownValue(value) + "\" for " + (setting ? setting->name : variable) + " (" +
+                       expected + ")");
+}
+
+bool WriteFileSettings(const std::vector<std::pair<const char*, std::string>>& values, std::string& error) {
+  const std::string path = SettingsFilePath();
+  if (path.empty()) {
+    error = "no home folder to keep it in";
+    return false;
+  }
+  std::string text;
+  const int readError = ReadRegularFile(path, LargestFile, text);
+  if (readError != 0 && readError != ENOENT) {
+    error = ReadFileReason(readError, LargestFile);
+    return false;
+  }
+  for (const auto& [variable, value] : values) {
+    const FileSetting* setting = SettingOf(variable);
+    if (setting != nullptr && !SetInText(text, *setting, value, error)) return false;
+  }
+  if (!MakeFolders(path) || !WriteWholeFile(path, text.data(), text.size())) {
+    error = WorkFileReason(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string DescribeSettings() {
+  std::string out;
+  if (File.path.empty()) {
+    out += "; settings file: none (no home folder)\n";
+  } else {
+    out += "; settings file: " + ShownPath(File.path) + (File.found ? "\n" : " (not there: the defaults)\n");
+  }
+  const char* section = "";
+  for (const FileSetting& setting : FileSettings) {
+    if (std::strcmp(section, setting.section) != 0) out += "[" + std::string(section = setting.section) + "]\n";
+    int line = 0;
+    std::string value = setting.defaultValue, from = "default";
+    if (const char* fromFile = SettingsFileValue(setting.variable, line)) {
+      value = ShownValue(fromFile);
+      from = "line " + std::to_string(line);
+    }
+    if (const char* fromVariable = std::getenv(setting.variable)) {
+      value = ShownValue(fromVariable);
+      from = setting.variable;
+    }
+    out += Padded(std::string(setting.name) + " = " + value) + "; " + from + "\n";
+  }
+  out += "[keys]\n";
+  const std::vector<KeyMapEntry>& keys = PlayerKeyMaps.keys;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    bool later = false;  // a later line for the same key is the one in force
+    for (size_t j = i + 1; j < keys.size(); ++j) later = later || keys[j].from == keys[i].from;
+    if (!later)
+      out += Padded(KeyMapName(keys[i].from) + " = " + KeyMapName(keys[i].to)) + "; line " + std::to_string(keys[i].line) + "\n";
+  }
+  out += "[gamepad]\n";
+  for (int button = 0; button < GamepadButtons; ++button) {
+    std::string from = "default";
+    for (const KeyMapEntry& entry : PlayerKeyMaps.buttons)
+      if (entry.from == button) from = "line " + std::to_string(entry.line);
+    out += Padded(std::string(NameOfGamepadButton(button)) + " = " + KeyMapName(GamepadButtonKey(button))) + "; " +
+           from + "\n";
+  }
+  return out;
+}
