@@ -299,10 +299,10 @@ TEST_P(HardeningFilesTest, EndsAsItMust) {
   for (const char* report : {"Sanitizer", "runtime error:", "machine fault"})
     EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;
   EXPECT_EQ(Names(outside), std::set<std::string>{"game/"});
-  // Nothing new in the folder but the table's lock file; a stale work file is taken away.
+  // Nothing new in the folder (the table's lock is the folder's, no file); a stale work file
+  // is taken away.
   std::set<std::string> namesAfter = Names(folder);
   namesBefore.erase("Zanbrel.$$$");
-  namesAfter.erase("Zanbrel.Hig.lock");
   if (!fs::is_directory(At(folder, "Zanbrel.$$$"))) {
     EXPECT_FALSE(fs::exists(At(folder, "Zanbrel.$$$")));
   }
