@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,39 @@ void PolledHost(VirtualTime now) {
   if (Paced) KeepPace(now);
 }
 
+// The program's own lines go to standard output, unless an output of the run is written there
+// (PC_AUDIO=/dev/stdout): they then go to standard error, out of the stream. Standard output is
+// an output of the run like the others: a line that cannot be written there (a full disk, a
+// pipe closed by its reader) is a lost output, told at the end.
+bool StandardOutputTaken = false;
+int StandardOutputError = 0;
+
+void NoteStandardOutputError() {
+  if (StandardOutputError == 0 && std::ferror(stdout)) StandardOutputError = errno ? errno : EIO;
+}
+
+void ProgramOutput(const char* text, size_t length) {
+  if (StandardOutputTaken) {
+    std::fwrite(text, 1, length, stderr);
+    return;
+  }
+  errno = 0;
+  if (BaseHost.StandardOutput) {
+    BaseHost.StandardOutput(text, length);
+  } else {
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+  }
+  NoteStandardOutputError();
+}
+
+// True when `path` names the file that standard output writes to.
+bool NamesStandardOutput(const std::string& path) {
+  struct stat named{}, output{};
+  return !path.empty() && stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+         named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
+
 // Sound goes to the host that plays it and to the WAV file of PC_AUDIO.
 void HeardSamples(const int16_t* samples, size_t count) {
   if (BaseHost.audioRate > 0 && BaseHost.AudioSamples) BaseHost.AudioSamples(samples, count);
@@ -62,6 +96,10 @@ void StopHost(int exitCode) {
   if (Scripted) FinishCaptures();
   if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
+  errno = 0;
+  if (std::fflush(stdout) != 0 && StandardOutputError == 0) StandardOutputError = errno ? errno : EIO;
+  NoteStandardOutputError();
+  if (StandardOutputError) ReportOutputLost(ProgramName, "standard output", StandardOutputError);
   if (!NoWindowReason.empty()) {
     const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
     std::fprintf(stderr, "%s ran %s: %s.\n", ProgramName, where.c_str(), NoWindowReason.c_str());
@@ -235,7 +273,9 @@ void Run(int argc, char** argv) {
   host.WaitForInput = ScriptedWaitForInput;
   host.Poll = PolledHost;
   host.Stop = StopHost;
+  host.StandardOutput = ProgramOutput;
   StartWav(host);
+  StandardOutputTaken = NamesStandardOutput(HostSettings.audio) || NamesStandardOutput(HostSettings.record);
   PoweredOn = true;
   PowerOn(host);
   if (Paced) StartPacing(MachineTime());
@@ -260,6 +300,9 @@ void Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails as on a full disk, and is told as a
+  // failed write, instead of killing the program without a word and leaving its work file.
+  signal(SIGXFSZ, SIG_IGN);
   KeepStandardDescriptors();
   try {
     Run(argc, argv);

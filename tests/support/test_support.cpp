@@ -126,11 +126,17 @@ StartedProgram StartHeadless(const std::string& program, const std::string& fold
   started.outputPath = NewTempFile("zanbrel-output");
   command += " >" + Quoted(started.outputPath) + " 2>&1 </dev/null";
   if (limits.outputClosed) command += " >&-";
+  if (!limits.outputTo.empty()) command += " >" + Quoted(limits.outputTo);
+  if (limits.outputUnread) command += " >&3 3>&-";
   // Another user must be able to write the output and read the script.
   for (const std::string& path : {started.outputPath, started.scriptPath})
     if (limits.user && !path.empty() && chown(path.c_str(), limits.user, limits.group) != 0) std::abort();
+  int unread[2] = {-1, -1};
+  if (limits.outputUnread && pipe(unread) != 0) std::abort();
   started.pid = fork();
+  if (unread[0] >= 0) close(unread[0]);  // nobody reads the pipe: a write there fails
   if (started.pid == 0) {
+    if (unread[1] >= 0 && unread[1] != 3 && (dup2(unread[1], 3) != 3 || close(unread[1]) != 0)) _exit(127);
     if (limits.fileSize) {
       if (limits.fileSizeSignalIgnored) std::signal(SIGXFSZ, SIG_IGN);
       const rlimit size{limits.fileSize, limits.fileSize};
@@ -143,6 +149,7 @@ StartedProgram StartHeadless(const std::string& program, const std::string& fold
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  if (unread[1] >= 0) close(unread[1]);
   return started;
 }
 
