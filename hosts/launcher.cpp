@@ -239,11 +239,8 @@ void CheckOutputPlaces() {
     SetupError("PC_CAPTURE", "cannot use", HostSettings.capture, errno);
   }
   if (!S_ISDIR(info.st_mode)) SetupError("PC_CAPTURE: no folder " + ShownValue(HostSettings.capture));
-  WorkFile work;
-  if (!HostSettings.record.empty()) {
-    if (!OpenWorkFile(HostSettings.record, work)) SetupError("PC_RECORD", "cannot write", HostSettings.record, errno);
-    DiscardWorkFile(work);
-  }
+  if (!HostSettings.record.empty() && !CheckOutputFile(HostSettings.record))
+    SetupError("PC_RECORD", "cannot write", HostSettings.record, errno);
 }
 
 // PC_AUDIO: the mixer renders at the host's rate, or at the WAV file's own when the host takes
@@ -266,6 +263,9 @@ void Run(int argc, char** argv) {
   FixClock();
   HostInterface host;
   if (!OpenChosenHost(host)) SetupError("PC_HOST: no host can run here");
+  // Work files that runs before this one left in the program's folder, killed before they
+  // finished them, go now.
+  SweepWorkFiles(".");
   const bool headless = std::string(host.name) == "headless";
   BaseHost = host;
   Paced = host.realtime || HostSettings.realtime;

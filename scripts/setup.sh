@@ -7,7 +7,8 @@ set -euo pipefail
 # window for the recorded demo (xdotool, tools/solver/record_in_window.sh); the checks of the
 # desktop entry, the metadata, the man pages and the Debian package; the page for a web browser
 # (Emscripten, the JavaScript parser it needs, node for its tools and the page's test, Chromium
-# to run that test in); strace, whose fault injection the tests make failures with.
+# to run that test in); strace, whose fault injection the tests make failures with, and sox,
+# which reads the WAV stream of PC_AUDIO=/dev/stdout in its test.
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -17,7 +18,7 @@ packages=(
   xvfb x11-apps x11-utils imagemagick xdotool
   desktop-file-utils appstream dpkg-dev man-db groff-base
   emscripten node-acorn nodejs chromium
-  strace
+  strace sox
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)

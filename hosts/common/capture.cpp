@@ -15,7 +15,7 @@ namespace {
 bool WritePng(const std::string& path, const uint8_t* rows, int width, int height, int channels,
               const uint8_t (*palette)[3]) {
   WorkFile file;
-  if (!OpenWorkFile(path, file)) return false;
+  if (!OpenOutputFile(path, file)) return false;
   errno = 0;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -81,6 +81,6 @@ bool CaptureText(const std::string& pathWithoutExtension) {
     text += '\n';
     attributes += '\n';
   }
-  return WriteWholeFile(pathWithoutExtension + ".txt", text.data(), text.size()) &&
-         WriteWholeFile(pathWithoutExtension + ".attr", attributes.data(), attributes.size());
+  return WriteOutputFile(pathWithoutExtension + ".txt", text.data(), text.size()) &&
+         WriteOutputFile(pathWithoutExtension + ".attr", attributes.data(), attributes.size());
 }

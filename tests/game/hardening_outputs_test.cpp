@@ -5,12 +5,19 @@
 // (the table, Go.Bat) fail to be written in the same way on every kind of full disk: one
 // run-time error, the old file as it was. A closed standard output never lets a file take its
 // place.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/game/shell_test_support.h"
 #include "tests/support/test_support.h"
@@ -165,6 +172,232 @@ TEST(HardeningOutputsTest, StandardOutputThatCannotBeWrittenIsALostOutput) {
     EXPECT_EQ(run.exitCode, 74);
     EXPECT_EQ(run.output, "Zanbrel: cannot write standard output: " + output.reason + "\n");
   }
+}
+
+// The outputs the user names, and what lies where they go. A device, a FIFO or a link to one
+// is written to as a stream (nothing renamed over it); no link and nothing that is not a
+// regular file is ever replaced, and a link to a file is never written through.
+struct NamedOutput {
+  const char* what;
+  const char* setting;  // PC_AUDIO, PC_RECORD, or none for a capture
+  std::string script;
+  const char* name;     // the file's name in the folder
+  std::string begins;   // how the file's contents begin
+};
+
+const NamedOutput NamedOutputs[] = {
+    {"WAV file", "PC_AUDIO", "idle\npress Escape\n", "run.wav", std::string("RIFF\xff\xff\xff\xffWAVE", 12)},
+    {"recording", "PC_RECORD", "idle\npress Escape\n", "keys", "clock 12:00:00.00\n"},
+    {"capture", nullptr, "idle\nsnap shot\npress Escape\n", "shot.png", "\x89PNG\r\n\x1a\n"},
+};
+
+enum class Place { LinkToDevNull, Fifo, LinkToFifo, UnreadFifo, LinkToFile, DanglingLink };
+
+struct OutputPlace {
+  const char* what;
+  Place place;
+};
+
+const OutputPlace OutputPlaces[] = {
+    {"a link to /dev/null", Place::LinkToDevNull}, {"a FIFO", Place::Fifo},
+    {"a link to a FIFO", Place::LinkToFifo},       {"a FIFO that nobody reads", Place::UnreadFifo},
+    {"a link to a file", Place::LinkToFile},       {"a dangling link", Place::DanglingLink},
+};
+
+// Reads a FIFO from before the program opens it to its end; empty when `ended` is set before
+// anything came.
+struct FifoReader {
+  std::string fifo, got;
+  std::atomic<bool> ended{false};
+  std::thread thread;
+  explicit FifoReader(std::string path) : fifo(std::move(path)) {
+    const int descriptor = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread = std::thread([this, descriptor] {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t count = read(descriptor, buffer, sizeof buffer);
+        if (count > 0) got.append(buffer, static_cast<size_t>(count));
+        else if (ended || (count == 0 && !got.empty())) break;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      close(descriptor);
+    });
+  }
+  std::string Finish() {
+    ended = true;
+    thread.join();
+    return got;
+  }
+};
+
+class HardeningNamedOutputTest : public ::testing::TestWithParam<std::tuple<NamedOutput, OutputPlace>> {};
+
+TEST_P(HardeningNamedOutputTest, IsAStreamOrRefusedNeverReplaced) {
+  const auto& [output, place] = GetParam();
+  const TempFolder temp;
+  const std::string folder = temp.path + "/game", fifo = temp.path + "/fifo", file = temp.path + "/file";
+  fs::create_directory(folder);
+  CopyGameFolder(folder);
+  const std::string path = folder + "/" + output.name;
+  WriteFileBytes(file, "outside");
+  std::unique_ptr<FifoReader> reader;
+  switch (place.place) {
+    case Place::LinkToDevNull: fs::create_symlink("/dev/null", path); break;
+    case Place::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case Place::UnreadFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case Place::LinkToFifo:
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+      fs::create_symlink(fifo, path);
+      break;
+    case Place::LinkToFile: fs::create_symlink(file, path); break;
+    case Place::DanglingLink: fs::create_symlink(temp.path + "/none", path); break;
+  }
+  if (place.place == Place::Fifo) reader = std::make_unique<FifoReader>(path);
+  if (place.place == Place::LinkToFifo) reader = std::make_unique<FifoReader>(fifo);
+  struct stat before{};
+  ASSERT_EQ(lstat(path.c_str(), &before), 0);
+  const std::set<std::string> names = NamesIn(folder);
+
+  std::map<std::string, std::string> setup = {{"PC_CLOCK", "12:00:00.00"}};
+  if (output.setting) setup[output.setting] = output.name;
+  StartedProgram game = StartHeadless("Zanbrel", folder, output.script, {}, setup);
+  const ProgramRun run = FinishHeadless(game);
+  const std::string streamed = reader ? reader->Finish() : "";
+
+  // Refused at the start when the setting names it, at the capture when the script does.
+  const std::string setting = output.setting ? output.setting : "PC_CAPTURE";
+  const std::string shown = output.setting ? output.name : "./" + std::string(output.name);
+  const bool atStart = output.setting && (output.setting == std::string("PC_AUDIO") || place.place != Place::UnreadFifo);
+  const char* reason = place.place == Place::UnreadFifo  ? "a FIFO that nobody reads"
+                       : place.place == Place::LinkToFile ? "a link, never written through"
+                       : place.place == Place::DanglingLink ? "No such file or directory"
+                                                            : nullptr;
+  if (reason) {
+    EXPECT_EQ(run.exitCode, atStart ? 125 : 74);
+    EXPECT_NE(run.output.find(setting + ": cannot write " + shown + ": " + reason + "\n"), std::string::npos) << run.output;
+  } else {
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+  }
+  if (reader) {
+    EXPECT_EQ(streamed.substr(0, output.begins.size()), output.begins);
+  }
+  struct stat after{};
+  ASSERT_EQ(lstat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(ReadFileBytes(file), "outside");
+  EXPECT_FALSE(fs::exists(temp.path + "/none"));
+  EXPECT_EQ(NamesIn(folder), names);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOutputAndPlace, HardeningNamedOutputTest,
+                         ::testing::Combine(::testing::ValuesIn(NamedOutputs), ::testing::ValuesIn(OutputPlaces)),
+                         [](const auto& info) {
+                           return TestNameOf(std::string(std::get<0>(info.param).what) + " " + std::get<1>(info.param).what);
+                         });
+
+// PC_AUDIO=/dev/stdout: the WAV file goes down standard output and the program's own lines go
+// to standard error, out of its way. Into a pipe (here a FIFO read by sox, as
+// `PC_AUDIO=/dev/stdout zanbrel | sox -t wav - …`), whose sizes stay unknown, the same sound as
+// into a file; into a file that standard output was sent to, the very same bytes, sizes mended.
+TEST(HardeningOutputsTest, AWavFileDownStandardOutputIsTheSameSound) {
+  const TempFolder temp;
+  CopyGameFolder(temp.path);
+  const std::string script = "idle\npress Enter\nwait 2s\npress Escape\nidle\npress Escape\nidle\npress Escape\n";
+  const std::map<std::string, std::string> toFile = {{"PC_CLOCK", "12:00:00.00"}, {"PC_AUDIO", "run.wav"}};
+  StartedProgram game = StartHeadless("Zanbrel", temp.path, script, {}, toFile);
+  ProgramRun run = FinishHeadless(game);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string wav = ReadFileBytes(temp.path + "/run.wav");
+  ASSERT_GT(wav.size(), 44000u);
+
+  std::map<std::string, std::string> toOutput = toFile;
+  toOutput["PC_AUDIO"] = "/dev/stdout";
+  ProcessLimits redirected;
+  redirected.outputTo = temp.path + "/redirected.wav";
+  game = StartHeadless("Zanbrel", temp.path, script, {}, toOutput, redirected);
+  run = FinishHeadless(game);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Morvanth"), std::string::npos) << run.output;  // the lines on standard error
+  EXPECT_EQ(ReadFileBytes(redirected.outputTo), wav);
+
+  ProcessLimits piped;
+  piped.outputTo = temp.path + "/pipe";
+  ASSERT_EQ(mkfifo(piped.outputTo.c_str(), 0600), 0);
+  const std::string soxed = temp.path + "/soxed.wav";
+  int soxStatus = -1;
+  std::thread sox([&] { soxStatus = std::system(("sox -q -t wav '" + piped.outputTo + "' '" + soxed + "'").c_str()); });
+  game = StartHeadless("Zanbrel", temp.path, script, {}, toOutput, piped);
+  run = FinishHeadless(game);
+  sox.join();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(soxStatus, 0);
+  EXPECT_EQ(ReadFileBytes(soxed), wav);
+}
+
+// The work files in a folder, by name.
+std::set<std::string> WorkFilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const std::string& name : NamesIn(folder))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".$$$") names.insert(name);
+  return names;
+}
+
+// True once `folder` holds a work file; false after 30 s.
+bool AwaitWorkFile(const std::string& folder) {
+  for (int look = 0; look < 300; ++look) {
+    if (!WorkFilesIn(folder).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Work files left by writers that were killed go with the next run that writes in their
+// folder; the work file of a writer that still runs stays, whatever runs beside it.
+TEST(HardeningOutputsTest, KilledWritersWorkFilesAreSweptALiveOneStays) {
+  const TempFolder temp;
+  CopyGameFolder(temp.path);
+  const std::map<std::string, std::string> slow = {
+      {"PC_CLOCK", "12:00:00.00"}, {"PC_REALTIME", "1"}, {"PC_TIMEOUT", "120"}, {"PC_AUDIO", "slow.wav"}};
+  const std::string slowScript = "idle\nwait 60s\npress Escape\n";
+  StartedProgram killed = StartHeadless("Zanbrel", temp.path, slowScript, {}, slow);
+  ASSERT_TRUE(AwaitWorkFile(temp.path));
+  kill(killed.pid, SIGKILL);
+  FinishHeadless(killed);
+  const std::set<std::string> orphans = WorkFilesIn(temp.path);
+  ASSERT_EQ(orphans.size(), 1u);
+  // Leftovers of every kind the folder may hold, and things of a work file's name that are none.
+  for (const char* name : {"Zanbrel-Ab3dE9.$$$", "Go-000000.$$$", "shot-zzzzzz.$$$"}) WriteFileBytes(temp.path + "/" + name, "left");
+  fs::create_symlink("Zanbrel.Hig", temp.path + "/Zanbrel-linked.$$$");
+  fs::create_directory(temp.path + "/Zanbrel-folder.$$$");
+  ASSERT_EQ(mkfifo((temp.path + "/Zanbrel-fifo00.$$$").c_str(), 0644), 0);
+  WriteFileBytes(temp.path + "/Zanbrel-too-long.$$$", "not a work file's name");
+
+  // The next run sweeps them as it starts, its own work file made after.
+  const std::set<std::string> notWorkFiles = {"Zanbrel-linked.$$$", "Zanbrel-folder.$$$", "Zanbrel-fifo00.$$$",
+                                              "Zanbrel-too-long.$$$"};
+  StartedProgram live = StartHeadless("Zanbrel", temp.path, slowScript, {}, slow);
+  std::set<std::string> liveOnes;
+  for (int look = 0; look < 300 && liveOnes.empty(); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const std::string& name : WorkFilesIn(temp.path))
+      if (name.rfind("slow-", 0) == 0 && !orphans.count(name)) liveOnes.insert(name);
+  }
+  ASSERT_EQ(liveOnes.size(), 1u);
+  std::set<std::string> expected = notWorkFiles;
+  expected.insert(*liveOnes.begin());
+  EXPECT_EQ(WorkFilesIn(temp.path), expected);
+
+  // A run beside the live writer leaves its work file.
+  const ProgramRun beside = RunHeadless("Zanbrel", temp.path, "idle\npress Escape\n", {}, {{"PC_CLOCK", "12:00:00.00"}});
+  EXPECT_EQ(beside.exitCode, 0) << beside.output;
+  EXPECT_EQ(WorkFilesIn(temp.path), expected);
+  kill(live.pid, SIGTERM);
+  const ProgramRun ended = FinishHeadless(live);
+  EXPECT_EQ(ended.exitCode, 143) << ended.output;
+  EXPECT_FALSE(fs::exists(temp.path + "/" + *liveOnes.begin()));
+  EXPECT_EQ(ReadFileBytes(temp.path + "/Zanbrel.Hig").size(), 190u);  // the link's target
 }
 
 TEST(HardeningOutputsTest, AClosedStandardOutputKeepsTheLinesOutOfTheWavFile) {
