@@ -80,6 +80,18 @@ TEST(WorkFileTest, ADeviceIsNeverReplaced) {
     EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
 }
 
+// An output the user names that is a device is written to straight: what it takes goes in, what
+// it refuses is a failure, and the device stays as it is.
+TEST(WorkFileTest, AnOutputThatIsADeviceIsAStream) {
+  errno = 0;
+  EXPECT_TRUE(WriteOutputFile("/dev/null", "x", 1));
+  EXPECT_FALSE(WriteOutputFile("/dev/full", "x", 1));
+  EXPECT_EQ(errno, ENOSPC);
+  for (const char* device : {"/dev/null", "/dev/full"}) EXPECT_TRUE(fs::is_character_file(device));
+  for (const auto& entry : fs::directory_iterator("/dev"))
+    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+}
+
 TEST(WorkFileTest, ADiscardedWorkFileLeavesTheTargetAsItWas) {
   const TempFolder temp;
   const std::string path = temp.path + "/file.txt";
