@@ -13,9 +13,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -194,17 +196,38 @@ INSTANTIATE_TEST_SUITE_P(EveryPlantedLock, HardeningPlantedLockTest, ::testing::
 constexpr uid_t FirstPlayer = 64101, SecondPlayer = 64102;
 constexpr gid_t Players = 64100;
 
+// True when a player of the test's own can reach the built game and `folder` (no folder above
+// them is closed to others): the test then runs as root with two players.
+bool PlayersCanPlayIn(const std::string& folder) {
+  if (geteuid() != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) {
+    const gid_t group = Players;
+    const bool reach = setgroups(1, &group) == 0 && setresgid(group, group, group) == 0 &&
+                       setresuid(FirstPlayer, FirstPlayer, FirstPlayer) == 0 &&
+                       access((std::string(ZANBREL_BINARY_DIR) + "/Zanbrel").c_str(), X_OK) == 0 &&
+                       access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
+    _exit(reach ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A folder that two players share through their group, as an installed game's shared table
 // is: setgid, writable by the group, players with umask 022, so that each player's files are
 // read-only to the other. Both save at once and both results enter. Run by root, the games run
 // as two players of the test's own; run by a player, whose own files are all there is, the
-// other player's table and lock file are stood in for by files the game may read but not write.
+// other player's table and lock file are stood in for by files the game may read but not write
+// (as they are when root's players cannot reach the build).
 TEST(HardeningRaceTest, PlayersOfAGroupSharingTheFolderAllEnterTheTable) {
   LockedTable folder;
   const std::string& path = folder.temp.path;
   std::vector<ProcessLimits> players(2);
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(path.c_str(), 0, Players), 0);
+  ASSERT_EQ(chown(path.c_str(), geteuid(), geteuid() == 0 ? Players : getegid()), 0);
+  ASSERT_EQ(chmod(path.c_str(), 02775), 0);
+  const bool twoPlayers = PlayersCanPlayIn(path);
+  if (geteuid() == 0 && !twoPlayers) std::printf("(the players cannot reach the build: one player, read-only files)\n");
+  if (twoPlayers) {
     for (const auto& entry : std::filesystem::directory_iterator(path))
       ASSERT_EQ(chown(entry.path().c_str(), 0, Players), 0);
     players[0].user = FirstPlayer;
@@ -215,7 +238,6 @@ TEST(HardeningRaceTest, PlayersOfAGroupSharingTheFolderAllEnterTheTable) {
     for (const char* name : {"Zanbrel.Hig", "Zanbrel.Hig.lock"})
       std::filesystem::permissions(path + "/" + name, std::filesystem::perms(0444));
   }
-  ASSERT_EQ(chmod(path.c_str(), 02775), 0);
   for (ProcessLimits& player : players) player.umask = 022;
 
   std::vector<ProgramRun> runs;
@@ -225,7 +247,7 @@ TEST(HardeningRaceTest, PlayersOfAGroupSharingTheFolderAllEnterTheTable) {
   ExpectEveryResultEntered(path, {"ANN", "BEA"});
   struct stat table{};
   ASSERT_EQ(stat((path + "/Zanbrel.Hig").c_str(), &table), 0);
-  if (geteuid() == 0) {
+  if (twoPlayers) {
     EXPECT_TRUE(table.st_uid == FirstPlayer || table.st_uid == SecondPlayer);
     EXPECT_EQ(table.st_gid, Players);
     EXPECT_FALSE(std::filesystem::exists(path + "/Zanbrel.Hig.lock"));
