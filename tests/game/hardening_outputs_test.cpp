@@ -191,6 +191,8 @@ const NamedOutput NamedOutputs[] = {
     {"capture", nullptr, "idle\nsnap shot\npress Escape\n", "shot.png", "\x89PNG\r\n\x1a\n"},
 };
 
+void PrintTo(const NamedOutput& output, std::ostream* out) { *out << output.what; }
+
 enum class Place { LinkToDevNull, Fifo, LinkToFifo, UnreadFifo, LinkToFile, DanglingLink };
 
 struct OutputPlace {
@@ -229,6 +231,8 @@ struct FifoReader {
     return got;
   }
 };
+
+void PrintTo(const OutputPlace& place, std::ostream* out) { *out << place.what; }
 
 class HardeningNamedOutputTest : public ::testing::TestWithParam<std::tuple<NamedOutput, OutputPlace>> {};
 
