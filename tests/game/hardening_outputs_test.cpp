@@ -316,8 +316,11 @@ TEST(HardeningOutputsTest, AWavFileDownStandardOutputIsTheSameSound) {
   const std::string wav = ReadFileBytes(temp.path + "/run.wav");
   ASSERT_GT(wav.size(), 44000u);
 
+  // A link of the test's own, made as /dev/stdout is, so that a fault could never replace the
+  // system's.
   std::map<std::string, std::string> toOutput = toFile;
-  toOutput["PC_AUDIO"] = "/dev/stdout";
+  fs::create_symlink("/proc/self/fd/1", temp.path + "/stdout");
+  toOutput["PC_AUDIO"] = temp.path + "/stdout";
   ProcessLimits redirected;
   redirected.outputTo = temp.path + "/redirected.wav";
   game = StartHeadless("Zanbrel", temp.path, script, {}, toOutput, redirected);
