@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "tests/support/test_support.h"
 
@@ -81,15 +84,20 @@ TEST(WorkFileTest, ADeviceIsNeverReplaced) {
 }
 
 // An output the user names that is a device is written to straight: what it takes goes in, what
-// it refuses is a failure, and the device stays as it is.
+// it refuses is a failure, and the device stays as it is. The devices are the test's own (made
+// with mknod where it may, else links to the system's), so that a fault replaces none of the
+// system's.
 TEST(WorkFileTest, AnOutputThatIsADeviceIsAStream) {
+  const TempFolder temp;
+  const std::string null = temp.path + "/null", full = temp.path + "/full";
+  for (const auto& [path, minor, system] : {std::tuple{null, 3u, "/dev/null"}, std::tuple{full, 7u, "/dev/full"}})
+    if (geteuid() != 0 || mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) fs::create_symlink(system, path);
   errno = 0;
-  EXPECT_TRUE(WriteOutputFile("/dev/null", "x", 1));
-  EXPECT_FALSE(WriteOutputFile("/dev/full", "x", 1));
+  EXPECT_TRUE(WriteOutputFile(null, "x", 1));
+  EXPECT_FALSE(WriteOutputFile(full, "x", 1));
   EXPECT_EQ(errno, ENOSPC);
-  for (const char* device : {"/dev/null", "/dev/full"}) EXPECT_TRUE(fs::is_character_file(device));
-  for (const auto& entry : fs::directory_iterator("/dev"))
-    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+  for (const std::string& device : {null, full}) EXPECT_TRUE(fs::is_character_file(device));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path), fs::directory_iterator()), 2);
 }
 
 TEST(WorkFileTest, ADiscardedWorkFileLeavesTheTargetAsItWas) {
