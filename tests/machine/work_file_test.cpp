@@ -2,6 +2,7 @@
 #include "machine/work_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -90,8 +91,15 @@ TEST(WorkFileTest, ADeviceIsNeverReplaced) {
 TEST(WorkFileTest, AnOutputThatIsADeviceIsAStream) {
   const TempFolder temp;
   const std::string null = temp.path + "/null", full = temp.path + "/full";
-  for (const auto& [path, minor, system] : {std::tuple{null, 3u, "/dev/null"}, std::tuple{full, 7u, "/dev/full"}})
-    if (geteuid() != 0 || mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) fs::create_symlink(system, path);
+  for (const auto& [path, minor, system] : {std::tuple{null, 3u, "/dev/null"}, std::tuple{full, 7u, "/dev/full"}}) {
+    const bool made = geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+    const int opened = made ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : -1;  // a folder may allow no devices
+    if (opened >= 0) close(opened);
+    if (opened < 0) {
+      fs::remove(path);
+      fs::create_symlink(system, path);
+    }
+  }
   errno = 0;
   EXPECT_TRUE(WriteOutputFile(null, "x", 1));
   EXPECT_FALSE(WriteOutputFile(full, "x", 1));
