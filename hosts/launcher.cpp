@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,39 @@ void PolledHost(VirtualTime now) {
   if (Paced) KeepPace(now);
 }
 
+// The program's own lines go to standard output, unless an output of the run is written there
+// (PC_AUDIO=/dev/stdout): they then go to standard error, out of the stream. Standard output is
+// an output of the run like the others: a line that cannot be written there (a full disk, a
+// pipe closed by its reader) is a lost output, told at the end.
+bool StandardOutputTaken = false;
+int StandardOutputError = 0;
+
+void NoteStandardOutputError() {
+  if (StandardOutputError == 0 && std::ferror(stdout)) StandardOutputError = errno ? errno : EIO;
+}
+
+void ProgramOutput(const char* text, size_t length) {
+  if (StandardOutputTaken) {
+    std::fwrite(text, 1, length, stderr);
+    return;
+  }
+  errno = 0;
+  if (BaseHost.StandardOutput) {
+    BaseHost.StandardOutput(text, length);
+  } else {
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+  }
+  NoteStandardOutputError();
+}
+
+// True when `path` names the file that standard output writes to.
+bool NamesStandardOutput(const std::string& path) {
+  struct stat named{}, output{};
+  return !path.empty() && stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+         named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
+
 // Sound goes to the host that plays it and to the WAV file of PC_AUDIO.
 void HeardSamples(const int16_t* samples, size_t count) {
   if (BaseHost.audioRate > 0 && BaseHost.AudioSamples) BaseHost.AudioSamples(samples, count);
@@ -84,6 +118,10 @@ void StopHost(int exitCode) {
   NoteOutputDone(RecordUnderWay);
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
   if (SayWrittenFactor) SayWhatGoBatHolds();
+  errno = 0;
+  if (std::fflush(stdout) != 0 && StandardOutputError == 0) StandardOutputError = errno ? errno : EIO;
+  NoteStandardOutputError();
+  if (StandardOutputError) ReportOutputLost(ProgramName, "standard output", StandardOutputError);
   if (!NoWindowReason.empty()) {
     const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
     std::fprintf(stderr, "%s ran %s: %s.\n", ProgramName, where.c_str(), NoWindowReason.c_str());
@@ -216,11 +254,8 @@ void CheckOutputPlaces() {
     SetupError("PC_CAPTURE", "cannot use", HostSettings.capture, errno);
   }
   if (!S_ISDIR(info.st_mode)) SetupError("PC_CAPTURE: no folder " + ShownValue(HostSettings.capture));
-  WorkFile work;
-  if (!HostSettings.record.empty()) {
-    if (!OpenWorkFile(HostSettings.record, work)) SetupError("PC_RECORD", "cannot write", HostSettings.record, errno);
-    DiscardWorkFile(work);
-  }
+  if (!HostSettings.record.empty() && !CheckOutputFile(HostSettings.record))
+    SetupError("PC_RECORD", "cannot write", HostSettings.record, errno);
 }
 
 // PC_AUDIO: the mixer renders at the host's rate, or at the WAV file's own when the host takes
@@ -256,6 +291,9 @@ void Run(int argc, char** argv) {
   FixClock(machine);
   HostInterface host;
   if (!OpenChosenHost(host, machine)) SetupError("PC_HOST: no host can run here");
+  // Work files that runs before this one left in the program's folder, killed before they
+  // finished them, go now.
+  SweepWorkFiles(".");
   const bool headless = std::string(host.name) == "headless";
   if (headless) ScriptStopArrived = HeadlessStopArrived;
   SayWrittenFactor = !headless && std::string(ProgramName) == "speedset";
@@ -266,7 +304,9 @@ void Run(int argc, char** argv) {
   host.WaitForInput = ScriptedWaitForInput;
   host.Poll = PolledHost;
   host.Stop = StopHost;
+  host.StandardOutput = ProgramOutput;
   StartWav(host);
+  StandardOutputTaken = NamesStandardOutput(HostSettings.audio) || NamesStandardOutput(HostSettings.record);
   PoweredOn = true;
   PowerOn(host, machine);
   if (Paced) StartPacing(MachineTime());
@@ -294,6 +334,9 @@ void Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails as on a full disk, and is told as a
+  // failed write, instead of killing the program without a word and leaving its work file.
+  signal(SIGXFSZ, SIG_IGN);
   InstallStopSignals();
   KeepStandardDescriptors();
   try {

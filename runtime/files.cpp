@@ -10,9 +10,15 @@ bool IoChecking = true;
 namespace {
 int LastError = 0;
 
-// Records an I/O failure: a run-time error naming the file, or IoResult's next answer.
-bool Failed(int code, const FileRecord& file) {
-  if (code == 0) return false;
+// The run-time error of a DOS error. A write fault is a failed write, whichever step met it
+// (a disk out of space or out of file entries, a file-size limit), as the runtime's rules give.
+int RunErrorOf(int error) { return error == DosWriteFault ? ErrorWriteFailed : error; }
+
+// Records an I/O failure (a DOS error or a run-time error): a run-time error naming the file,
+// or IoResult's next answer.
+bool Failed(int error, const FileRecord& file) {
+  if (error == 0) return false;
+  const int code = RunErrorOf(error);
   if (IoChecking) RunError(code, file.name);
   if (LastError == 0) LastError = code;
   return true;
@@ -125,7 +131,7 @@ void ReplaceFile(const std::string& name, const void* bytes, uint32_t length) {
   // (a left-over file, a link, a FIFO) is only taken away. A folder of that name stays.
   DosDelete((name.substr(0, name.find('.')) + ".$$$").c_str());
   uint16_t handle = 0;
-  if (uint16_t error = DosCreateReplacement(name.c_str(), handle)) RunError(error, name);
+  if (uint16_t error = DosCreateReplacement(name.c_str(), handle)) RunError(RunErrorOf(error), name);
   const uint8_t* data = static_cast<const uint8_t*>(bytes);
   uint32_t put = 0;
   while (put < length) {

@@ -8,7 +8,9 @@ set -euo pipefail
 # desktop entry, the metadata, the man pages and the Debian package (lintian, the copyright
 # file's reader in python3-debian; git lists the sources the package test copies); the page for
 # a web browser (Emscripten, the JavaScript parser it needs, node for its tools and the page's
-# test, Chromium to run that test in); the reader of the player's settings file.
+# test, Chromium to run that test in); the reader of the player's settings file; strace,
+# whose fault injection the tests make failures with, and sox, which reads the WAV stream of
+# PC_AUDIO=/dev/stdout in its test.
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -19,6 +21,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev man-db groff-base lintian python3-debian git
   emscripten node-acorn nodejs chromium
   libinih-dev
+  strace sox
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)

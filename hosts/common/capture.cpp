@@ -20,7 +20,7 @@ void PngWarned(png_structp, png_const_charp) {}
 bool WritePng(const std::string& path, const uint8_t* rows, int width, int height, int channels,
               const uint8_t (*palette)[3]) {
   WorkFile file;
-  if (!OpenWorkFile(path, file)) return false;
+  if (!OpenOutputFile(path, file)) return false;
   errno = 0;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -67,9 +67,9 @@ Frame Captured;  // the frame of the last capture
 bool WriteBothOrNeither(const std::string (&paths)[2], const std::string (&contents)[2], std::string& failed) {
   WorkFile works[2];
   failed = paths[0];
-  if (!OpenWorkFile(paths[0], works[0])) return false;
+  if (!OpenOutputFile(paths[0], works[0])) return false;
   failed = paths[1];
-  if (!OpenWorkFile(paths[1], works[1])) {
+  if (!OpenOutputFile(paths[1], works[1])) {
     DiscardWorkFile(works[0]);
     return false;
   }

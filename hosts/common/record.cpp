@@ -51,5 +51,5 @@ bool FinishRecording() {
   if (!Recording) return true;
   Recording = false;
   KeyEventListener = nullptr;
-  return WriteWholeFile(RecordPath, Recorded.data(), Recorded.size());
+  return WriteOutputFile(RecordPath, Recorded.data(), Recorded.size());
 }

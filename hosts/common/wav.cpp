@@ -26,10 +26,14 @@ void PutLittleEndian(std::FILE* file, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
 }
 
+// The sizes a stream's header gives while they are unknown, as streaming tools expect them:
+// read on to the end.
+constexpr uint32_t UnknownSize = 0xFFFFFFFF;
+
 // The 44-byte header of a mono 16-bit PCM file; sizes filled in by CloseWav.
 void WriteWavHeader(std::FILE* file, uint32_t rate, uint32_t dataBytes) {
   std::fwrite("RIFF", 1, 4, file);
-  PutLittleEndian(file, 36 + dataBytes, 4);
+  PutLittleEndian(file, dataBytes == UnknownSize ? UnknownSize : 36 + dataBytes, 4);
   std::fwrite("WAVEfmt ", 1, 8, file);
   PutLittleEndian(file, 16, 4);        // format chunk size
   PutLittleEndian(file, 1, 2);         // PCM
@@ -45,12 +49,12 @@ void WriteWavHeader(std::FILE* file, uint32_t rate, uint32_t dataBytes) {
 
 bool OpenWav(const std::string& path, uint32_t rate) {
   CloseWav();
-  if (!OpenWorkFile(path, WavFile)) return false;
+  if (!OpenOutputFile(path, WavFile)) return false;
   Wav = WavFile.stream;
   WavPath = path;
   Rate = rate;
   WavSamples = 0;
-  WriteWavHeader(Wav, Rate, 0);
+  WriteWavHeader(Wav, Rate, WavFile.streamed ? UnknownSize : 0);
   return true;
 }
 
@@ -66,8 +70,11 @@ void CloseWav() {
   if (!Wav) return;
   const uint64_t bytes = WavSamples * 2;
   errno = 0;
-  if (std::fseek(Wav, 0, SEEK_SET) != 0) return LoseWav();
-  WriteWavHeader(Wav, Rate, bytes > 0xFFFFFFD3u ? 0xFFFFFFD3u : static_cast<uint32_t>(bytes));
+  // A stream that cannot go back keeps its header of unknown sizes.
+  if (!WavFile.streamed || WavFile.seekable) {
+    if (fseeko(Wav, static_cast<off_t>(WavFile.start), SEEK_SET) != 0) return LoseWav();
+    WriteWavHeader(Wav, Rate, bytes > 0xFFFFFFD3u ? 0xFFFFFFD3u : static_cast<uint32_t>(bytes));
+  }
   Wav = nullptr;
   if (!CommitWorkFile(WavFile)) ReportOutputLost("PC_AUDIO", WavPath, errno);
 }

@@ -42,9 +42,13 @@ uint16_t DosRename(const char* from, const char* to);
 uint16_t DosFindFirst(const char* name);
 // Locks the whole file of an open handle against other programs that lock it, as the lock
 // region service does over the whole file: waits while another holds it, and releases it at
-// DosUnlockFile or when the handle is closed. The lock is an advisory lock on a lock file
-// beside the file (NAME.lock), which stays when a replacement renames a new file over NAME.
-// A stop asked for while waiting ends the program through its break handler.
+// DosUnlockFile or when the handle is closed. The lock is an advisory lock on the folder that
+// holds the file (the current one), opened read-only: no lock file is made, nothing planted in
+// the folder can take the lock's place, and every program that may read the folder can take
+// it whoever owns the files. Since every file lies in that folder, it locks the folder's files
+// all at once; the handles of one program share it. A lock that cannot be taken is an error
+// (access denied), never a lock that is not held. A stop asked for while waiting ends the
+// program through its break handler.
 uint16_t DosLockFile(uint16_t handle);
 uint16_t DosUnlockFile(uint16_t handle);
 // Handle 1, standard output: shown on the screen by the console and mirrored to the host

@@ -25,9 +25,14 @@ struct OpenFile {
   std::string name;          // the directory entry
   bool replacing = false;    // a work file that is to replace `name`
   WorkFile replacement;
-  int lock = -1;             // the lock file, while the file is locked
+  bool locked = false;       // holds the folder's lock
 };
 OpenFile OpenFiles[OpenFileLimit];
+
+// The lock of the folder (the current one, where every file of the program lies): one
+// descriptor of the folder, opened read-only, while any open file holds the lock.
+int FolderLock = -1;
+int FolderLockHolders = 0;
 
 // A DOS name is a plain file name in the current directory.
 bool ValidName(const char* name) {
@@ -95,9 +100,11 @@ OpenFile* FileOf(uint16_t handle) {
 }
 
 void ReleaseLock(OpenFile& file) {
-  if (file.lock < 0) return;
-  close(file.lock);  // closing the lock file's last descriptor releases its lock
-  file.lock = -1;
+  if (!file.locked) return;
+  file.locked = false;
+  if (--FolderLockHolders > 0) return;
+  close(FolderLock);  // closing the folder's descriptor releases its lock
+  FolderLock = -1;
 }
 
 // Closes the file; a replacement not committed is discarded. False when the close failed.
@@ -156,19 +163,26 @@ uint16_t OpenHandle(const char* name, OpenWay way, bool writing, uint16_t& handl
   return DosTooManyFiles;
 }
 
-// Opens the lock file beside a file. Anything else found in its place (a link, a FIFO, a
-// device) is no lock file that anyone holds: it is taken away and a lock file made instead.
-int OpenLockFile(const std::string& name) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    struct stat info{};
-    if (descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) return descriptor;
-    if (descriptor >= 0) close(descriptor);
-    else if (errno != ELOOP) return -1;
-    if (unlink(name.c_str()) != 0) return -1;
+// Takes the folder's lock, waiting while another program holds it. The lock is on the folder
+// itself, opened read-only: nothing planted in the folder stands in its way, every program
+// that may read the folder can take it, whoever owns the folder and its files, and no lock
+// file is ever made. False, with errno set, when it cannot be taken.
+bool LockFolder() {
+  const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  while (flock(folder, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      const int error = errno;
+      close(folder);
+      errno = error;
+      return false;
+    }
+    // A signal came while another program holds the lock: a stop ends the program here.
+    if (Host.Poll) Host.Poll(MachineTime());
+    DeliverBreakRequest();
   }
-  errno = EACCES;
-  return -1;
+  FolderLock = folder;
+  return true;
 }
 }  // namespace
 
@@ -282,19 +296,10 @@ uint16_t DosLockFile(uint16_t handle) {
   ChargeCost(CostItem::DosService);
   OpenFile* file = FileOf(handle);
   if (!file) return DosInvalidHandle;
-  if (file->lock >= 0) return DosOk;
-  file->lock = OpenLockFile(file->name + ".lock");
-  if (file->lock < 0) return ErrorOf(errno);
-  while (flock(file->lock, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      const int error = errno;
-      ReleaseLock(*file);
-      return ErrorOf(error);
-    }
-    // A signal came while another program holds the lock: a stop ends the program here.
-    if (Host.Poll) Host.Poll(MachineTime());
-    DeliverBreakRequest();
-  }
+  if (file->locked) return DosOk;
+  if (FolderLockHolders == 0 && !LockFolder()) return ErrorOf(errno);
+  ++FolderLockHolders;
+  file->locked = true;
   return DosOk;
 }
 

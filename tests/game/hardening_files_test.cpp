@@ -159,7 +159,6 @@ const std::string NotFound = "file not found";
 const std::string PastEnd = "read past the end of the file";
 const std::string Denied = "file access denied";
 const std::string Credits = "(c) 1994 Morvanth Software";
-constexpr int OutputLostExit = 74;
 const std::string DriverFatal = "The Following Error Has Occurred: ";
 
 BadInput Game(std::string what, std::function<void(const std::string&)> setUp, int exitCode,
@@ -296,10 +295,10 @@ TEST_P(HardeningFilesTest, EndsAsItMust) {
   for (const char* report : {"Sanitizer", "runtime error:", "machine fault"})
     EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;
   EXPECT_EQ(Names(outside), std::set<std::string>{"game/"});
-  // Nothing new in the folder but the table's lock file; a stale work file is taken away.
+  // Nothing new in the folder (the table's lock is the folder's, no file); a stale work file
+  // is taken away.
   std::set<std::string> namesAfter = Names(folder);
   namesBefore.erase("Zanbrel.$$$");
-  namesAfter.erase("Zanbrel.Hig.lock");
   if (!fs::is_directory(At(folder, "Zanbrel.$$$"))) {
     EXPECT_FALSE(fs::exists(At(folder, "Zanbrel.$$$")));
   }
@@ -340,7 +339,7 @@ enum class Plant { LinkOutside, HardLinkOutside, DanglingLink, Fifo, LinkToDevNu
 
 struct PlantedCase {
   std::string what;
-  std::string where;  // Zanbrel.$$$, Go.$$$, a capture's file or the table itself
+  std::string where;  // Zanbrel.$$$, Go.$$$ or the table itself
   Plant plant;
 };
 
@@ -355,7 +354,8 @@ std::vector<PlantedCase> PlantedCases() {
       {"a link to /dev/null", Plant::LinkToDevNull},
   };
   std::vector<PlantedCase> cases;
-  for (const char* where : {"Zanbrel.$$$", "Go.$$$", "shot.png"})
+  // (Captures are outputs the user names, written to as streams: hardening_outputs_test.cpp.)
+  for (const char* where : {"Zanbrel.$$$", "Go.$$$"})
     for (const auto& [what, plant] : plants) cases.push_back({std::string(where) + " " + what, where, plant});
   // The table itself may be read through a link; it is replaced, never written through.
   cases.push_back({"Zanbrel.Hig a link to a table outside", "Zanbrel.Hig", Plant::LinkOutside});
@@ -385,7 +385,7 @@ TEST_P(PlantedFilesTest, NothingOutsideChangesAndTheWriteIsWhole) {
   fs::create_directory(folder);
   const std::string outsideText = planted.where == "Zanbrel.Hig" ? ScoreFileBytes(TestTable) : "outside\n";
   WriteFileBytes(outside + "/outside.txt", outsideText);
-  const bool capture = planted.where == "shot.png", batch = planted.where == "Go.$$$";
+  const bool batch = planted.where == "Go.$$$";
   std::string program = "Zanbrel", script = EnterTheTable;
   if (batch) {
     program = "speedset";
@@ -393,7 +393,6 @@ TEST_P(PlantedFilesTest, NothingOutsideChangesAndTheWriteIsWhole) {
   } else {
     CopyGameFolder(folder);
     GameThatEntersTheTable(folder);
-    if (capture) script = "idle\nsnap shot\npress Escape\n";
   }
   PlantIn(folder, planted);
 
@@ -404,16 +403,8 @@ TEST_P(PlantedFilesTest, NothingOutsideChangesAndTheWriteIsWhole) {
   EXPECT_EQ(ReadFileBytes(outside + "/outside.txt"), outsideText);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   struct stat info{};
-  if (capture && planted.plant == Plant::Fifo) {
-    // A FIFO is no file to replace: the capture is refused, the FIFO left, the run ended.
-    EXPECT_EQ(run.exitCode, OutputLostExit) << run.output;
-    EXPECT_EQ(run.output, "PC_CAPTURE: cannot write ./shot.png: not a regular file\n");
-    ASSERT_EQ(lstat(At(folder, "shot.png").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
-    return;
-  }
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  if (capture || planted.where == "Zanbrel.Hig") {
+  if (planted.where == "Zanbrel.Hig") {
     // The planted entry is replaced by a regular file of its own.
     ASSERT_EQ(lstat(At(folder, planted.where).c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -421,9 +412,7 @@ TEST_P(PlantedFilesTest, NothingOutsideChangesAndTheWriteIsWhole) {
   } else {
     EXPECT_FALSE(fs::exists(fs::symlink_status(At(folder, planted.where))));  // taken away
   }
-  if (capture) {
-    EXPECT_EQ(ReadFileBytes(At(folder, "shot.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
-  } else if (batch) {
+  if (batch) {
     EXPECT_NE(BatchFileFactor(ReadFileBytes(At(folder, "Go.Bat"))), "");
   } else {
     std::vector<ScorePlace> expected = TestTable;

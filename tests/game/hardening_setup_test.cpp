@@ -85,8 +85,11 @@ const BadSetup BadSetups[] = {
     {{{"PC_CAPTURE", std::string(300, 'c')}}, "", "PC_CAPTURE: cannot use " + std::string(60, 'c') + "...: File name too long"},
     {{{"PC_CAPTURE", "loop/x"}}, "", "PC_CAPTURE: cannot use loop/x: Too many levels of symbolic links",
      [](const std::string& folder) { std::filesystem::create_symlink("loop", folder + "/loop"); }},
-    {{{"PC_RECORD", "keys"}}, "", "PC_RECORD: cannot write keys: not a regular file",
-     [](const std::string& folder) { mkfifo((folder + "/keys").c_str(), 0644); }},
+    {{{"PC_RECORD", "keys"}}, "", "PC_RECORD: cannot write keys: a link, never written through",
+     [](const std::string& folder) {
+       WriteFileBytes(folder + "/elsewhere", "");
+       std::filesystem::create_symlink("elsewhere", folder + "/keys");
+     }},
     // Scripts that are no files, or too large to be one.
     {{{"PC_SCRIPT", "/dev/zero"}}, "", "PC_SCRIPT: cannot read /dev/zero: not a regular file"},
     {{{"PC_SCRIPT", "fifo"}}, "", "PC_SCRIPT: cannot read fifo: not a regular file",

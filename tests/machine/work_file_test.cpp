@@ -2,12 +2,16 @@
 #include "machine/work_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "tests/support/test_support.h"
 
@@ -78,6 +82,30 @@ TEST(WorkFileTest, ADeviceIsNeverReplaced) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   for (const auto& entry : fs::directory_iterator("/dev"))
     EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+}
+
+// An output the user names that is a device is written to straight: what it takes goes in, what
+// it refuses is a failure, and the device stays as it is. The devices are the test's own (made
+// with mknod where it may, else links to the system's), so that a fault replaces none of the
+// system's.
+TEST(WorkFileTest, AnOutputThatIsADeviceIsAStream) {
+  const TempFolder temp;
+  const std::string null = temp.path + "/null", full = temp.path + "/full";
+  for (const auto& [path, minor, system] : {std::tuple{null, 3u, "/dev/null"}, std::tuple{full, 7u, "/dev/full"}}) {
+    const bool made = geteuid() == 0 && mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+    const int opened = made ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : -1;  // a folder may allow no devices
+    if (opened >= 0) close(opened);
+    if (opened < 0) {
+      fs::remove(path);
+      fs::create_symlink(system, path);
+    }
+  }
+  errno = 0;
+  EXPECT_TRUE(WriteOutputFile(null, "x", 1));
+  EXPECT_FALSE(WriteOutputFile(full, "x", 1));
+  EXPECT_EQ(errno, ENOSPC);
+  for (const std::string& device : {null, full}) EXPECT_TRUE(fs::is_character_file(device));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path), fs::directory_iterator()), 2);
 }
 
 TEST(WorkFileTest, ADiscardedWorkFileLeavesTheTargetAsItWas) {

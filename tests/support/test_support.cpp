@@ -1,7 +1,9 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,21 +148,36 @@ StartedProgram StartHeadless(const std::string& program, const std::string& fold
     command += " PC_SCRIPT=" + Quoted(started.scriptPath);
   }
   for (const auto& [name, value] : environment) command += " " + name + "=" + Quoted(value);
+  for (const std::string& word : limits.runner) command += " " + Quoted(word);
   command += " " + Quoted(std::string(ZANBREL_BINARY_DIR) + "/" + program);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   started.outputPath = NewTempFile("zanbrel-output");
   command += " >" + Quoted(started.outputPath) + " 2>&1 </dev/null";
   if (limits.outputClosed) command += " >&-";
+  if (!limits.outputTo.empty()) command += " >" + Quoted(limits.outputTo);
+  if (limits.outputUnread) command += " >&3 3>&-";
+  // Another user must be able to write the output and read the script.
+  for (const std::string& path : {started.outputPath, started.scriptPath})
+    if (limits.user && !path.empty() && chown(path.c_str(), limits.user, limits.group) != 0) std::abort();
+  int unread[2] = {-1, -1};
+  if (limits.outputUnread && pipe(unread) != 0) std::abort();
   started.pid = fork();
+  if (unread[0] >= 0) close(unread[0]);  // nobody reads the pipe: a write there fails
   if (started.pid == 0) {
+    if (unread[1] >= 0 && unread[1] != 3 && (dup2(unread[1], 3) != 3 || close(unread[1]) != 0)) _exit(127);
     if (limits.fileSize) {
-      std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails as on a full disk
+      if (limits.fileSizeSignalIgnored) std::signal(SIGXFSZ, SIG_IGN);
       const rlimit size{limits.fileSize, limits.fileSize};
       setrlimit(RLIMIT_FSIZE, &size);
     }
+    if (limits.umask >= 0) umask(static_cast<mode_t>(limits.umask));
+    const gid_t group = limits.group;
+    if (limits.group && (setgroups(1, &group) != 0 || setresgid(group, group, group) != 0)) _exit(127);
+    if (limits.user && setresuid(limits.user, limits.user, limits.user) != 0) _exit(127);
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  if (unread[1] >= 0) close(unread[1]);
   return started;
 }
 

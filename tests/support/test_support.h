@@ -51,11 +51,21 @@ struct StartedProgram {
   int pid = -1;
   std::string outputPath, scriptPath;
 };
-// How the program's process is held: the largest file it may write, as on a full disk (0: no
-// limit); its standard output closed (the output then holds standard error only).
+// How the program's process is held: the largest file it may write (0: no limit), and whether
+// SIGXFSZ is ignored so that a write past it fails as on a full disk; its standard output
+// closed, written to a file of the test's choice (`/dev/full`) or to a pipe that nobody reads
+// (the output then holds standard error only); the user and group it runs as (0: the
+// test's own; only a test run by root can give others) and its umask (-1: the test's own); a
+// command that runs it (`strace -f …`: the program's path and arguments follow its words).
 struct ProcessLimits {
   uint64_t fileSize = 0;
+  bool fileSizeSignalIgnored = true;
   bool outputClosed = false;
+  std::string outputTo;
+  bool outputUnread = false;
+  unsigned user = 0, group = 0;
+  int umask = -1;
+  std::vector<std::string> runner;
 };
 StartedProgram StartHeadless(const std::string& program, const std::string& folder,
                              const std::string& script, const std::vector<std::string>& arguments = {},
