@@ -4,7 +4,8 @@ set -euo pipefail
 # The build; the tests; captures, screenshots and the font generator; the window host; the
 # video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
 # and what that test looks at the window with (import, identify, xwininfo); the keys typed into the
-# window for the recorded demo (xdotool, tools/solver/record_in_window.sh); the checks of the
+# window for the recorded demo (xdotool, tools/solver/record_in_window.sh); a nested Wayland
+# compositor for the window on native Wayland (weston); the checks of the
 # desktop entry, the metadata, the man pages and the Debian package; the page for a web browser
 # (Emscripten, the JavaScript parser it needs, node for its tools and the page's test, Chromium
 # to run that test in).
@@ -14,7 +15,7 @@ packages=(
   libpng-dev zlib1g-dev
   libsdl2-dev
   vgabios
-  xvfb x11-apps x11-utils imagemagick xdotool
+  xvfb x11-apps x11-utils imagemagick xdotool weston
   desktop-file-utils appstream dpkg-dev man-db groff-base
   emscripten node-acorn nodejs chromium
 )

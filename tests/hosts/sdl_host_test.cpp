@@ -342,7 +342,7 @@ TEST(SdlHostPicture, TheSurfaceShowsTheLastFrameExactlyAfterPartialUpdates) {
     bool whole = false;
     for (int step = 0; step < 40; ++step) {
       if (TakeFrameChanges(*frame, shown, parts, whole))
-        DrawToSurface(surface, shown, parts, whole, c.squarePixels, c.integerScale, drawn);
+        DrawToSurface(surface, shown, parts, whole, c.squarePixels, c.integerScale, ScaleFilter::Nearest, drawn);
       EXPECT_EQ(drawn.size() == 1 && drawn[0].w == c.width, step == 0) << c.what << " step " << step;
       frame->number += 3;
       if (frame->mode == FrameMode::Graphics) {
