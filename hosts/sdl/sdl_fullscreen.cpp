@@ -5,6 +5,8 @@
 // drew for (and back again).
 #include <SDL_syswm.h>
 
+#include <algorithm>
+
 #include "hosts/sdl/sdl_host.h"
 
 namespace {
@@ -33,13 +35,11 @@ void FitFullscreenWindow(SDL_Window* window, bool fullscreen, const SDL_Rect& wi
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   Display* display = info.info.x11.display;
   if (WindowManagerRuns(display)) return;  // it answers with the size it gives
-  SDL_Rect place = windowed;
-  if (fullscreen) {
-    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &place);
-  } else {
-    SDL_GetWindowPosition(window, &place.x, &place.y);
-    SDL_GetWindowSize(window, &place.w, &place.h);
-  }
+  SDL_Rect bounds{};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds);
+  SDL_Rect place = fullscreen ? bounds : windowed;
+  if (!fullscreen && SDL_WINDOWPOS_ISCENTERED(windowed.x)) place.x = bounds.x + (bounds.w - windowed.w) / 2;
+  if (!fullscreen && SDL_WINDOWPOS_ISCENTERED(windowed.y)) place.y = bounds.y + (bounds.h - windowed.h) / 2;
   XMoveResizeWindow(display, info.info.x11.window, place.x, place.y, static_cast<unsigned>(place.w),
                     static_cast<unsigned>(place.h));
   if (fullscreen) XRaiseWindow(display, info.info.x11.window);

@@ -146,7 +146,7 @@ bool WaitForDisplayInput(int descriptor, uint64_t until);
 // Opens the window now, if it has not been opened (or failed), with the picture as it is.
 void OpenWindowNow();
 void HandleSdlEvent(const SDL_Event& event, VirtualTime when);
-// Makes the window cover its display (or go back to `windowed`, or where SDL has it) where no
+// Makes the window cover its display (or go back to `windowed`, centred where it has no place) where no
 // window manager does so on SDL's asking (sdl_fullscreen.cpp).
 void FitFullscreenWindow(SDL_Window* window, bool fullscreen, const SDL_Rect& windowed);
 
