@@ -163,6 +163,7 @@ void HandleKey(const SDL_KeyboardEvent& event, VirtualTime when) {
     if (key == 0) return;
     Sdl.heldKeys[scancode] = key;
     QueueKeyEvent(when, key, true);
+    NoteKeyPressed(when);
   } else if (Sdl.swallowed[scancode]) {
     Sdl.swallowed[scancode] = false;
   } else if (Sdl.heldKeys[scancode] != 0) {

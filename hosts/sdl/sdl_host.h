@@ -114,6 +114,8 @@ bool PictureStandsStill();
 const ShownPicture& PictureShown();
 // The waiter woke: presents from now on count towards this wake-up (PC_VERBOSE's figures).
 void NoteWakeUp();
+// A key was pressed at `when`: the first picture after it is timed (PC_VERBOSE's figures).
+void NoteKeyPressed(VirtualTime when);
 // PC_VERBOSE: the frames, presents and their timing, in two lines.
 void ReportPresents();
 

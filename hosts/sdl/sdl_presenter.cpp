@@ -49,6 +49,11 @@ struct PresenterState {
   int presentsThisWake = 0;
   uint64_t doubleWakes = 0;  // wake-ups with more than one present
   std::vector<double> intervals, lateness;  // ms between presents, ms from a frame's retrace to its present
+  // A key pressed and the first picture after it: its time in the PC (virtual) and on the wall.
+  VirtualTime keyTime = NeverTime;
+  uint64_t keyWall = 0;
+  bool keyPictureTaken = false;
+  std::vector<double> keysInPc, keysInWindow;  // ms from a key to its picture taken, presented
 };
 PresenterState Presenter;
 
@@ -134,6 +139,10 @@ void RenderPicture() {
 
 void CountPresent(uint64_t wall) {
   ++Presenter.presents;
+  if (Presenter.keyPictureTaken && Presenter.keysInWindow.size() < MostTimings) {
+    Presenter.keysInWindow.push_back(static_cast<double>(wall - Presenter.keyWall) / 1e6);
+    Presenter.keyPictureTaken = false;
+  }
   if (++Presenter.presentsThisWake == 2) ++Presenter.doubleWakes;
   if (HostSettings.verbose && Presenter.intervals.size() < MostTimings) {
     if (Presenter.presented) Presenter.intervals.push_back(static_cast<double>(wall - Presenter.lastPresent) / 1e6);
@@ -235,6 +244,12 @@ void TakePicture(const Frame& frame) {
   Presenter.newestFrame = frame.time;
   bool whole = false;
   if (!TakeFrameChanges(frame, Presenter.shown, Presenter.changed, whole)) return;
+  if (Presenter.keyTime != NeverTime && frame.time >= Presenter.keyTime) {
+    if (Presenter.keysInPc.size() < MostTimings)
+      Presenter.keysInPc.push_back(static_cast<double>(frame.time - Presenter.keyTime) / Milliseconds);
+    Presenter.keyTime = NeverTime;
+    Presenter.keyPictureTaken = true;
+  }
   if (whole || Presenter.pending.size() + Presenter.changed.size() > MostPendingParts) {
     Presenter.pendingWhole = true;
     Presenter.pending.clear();
@@ -296,6 +311,12 @@ const ShownPicture& PictureShown() { return Presenter.shown; }
 
 void NoteWakeUp() { Presenter.presentsThisWake = 0; }
 
+void NoteKeyPressed(VirtualTime when) {
+  if (Presenter.keyTime != NeverTime || Presenter.keyPictureTaken) return;  // the last key's picture is not out yet
+  Presenter.keyTime = when;
+  Presenter.keyWall = WallNanoseconds();
+}
+
 void ReportPresents() {
   if (!HostSettings.verbose || Presenter.presents == 0) return;
   const uint64_t partial = Presenter.presents - Presenter.wholePresents;
@@ -309,4 +330,12 @@ void ReportPresents() {
                Percentile(Presenter.intervals, 0.5), Percentile(Presenter.intervals, 0.95),
                Percentile(Presenter.lateness, 0.5), Percentile(Presenter.lateness, 0.95),
                static_cast<unsigned long long>(Presenter.doubleWakes));
+  if (Presenter.keysInPc.empty()) return;
+  std::fprintf(stderr, "sdl: %zu keys to their pictures: %.2f ms in the PC (median), %.2f ms to the present (median), "
+               "%.2f ms (worst); in the PC, the first of them:",
+               Presenter.keysInPc.size(), Percentile(Presenter.keysInPc, 0.5), Percentile(Presenter.keysInWindow, 0.5),
+               Percentile(Presenter.keysInWindow, 1.0));
+  for (size_t key = 0; key < Presenter.keysInPc.size() && key < 8; ++key)
+    std::fprintf(stderr, " %.2f", Presenter.keysInPc[key]);
+  std::fprintf(stderr, " ms\n");
 }
