@@ -17,8 +17,8 @@
 
 namespace {
 
-// A screen the program has shown this long (virtual time) opens the window; a program that
-// only writes a message and ends opens none.
+// A text screen the program has shown this long (virtual time) opens the window; a program
+// that only writes a message and ends opens none. A graphics mode opens it at once.
 constexpr VirtualTime SettleTime = 40 * Milliseconds;
 // A window that cannot show anything ends the program with this status (and one line).
 constexpr int NoWindowStatus = 69;
@@ -262,7 +262,7 @@ void SdlShowFrame(const Frame& frame) {
       Sdl.showing = true;
       Sdl.showingSince = now;
     }
-    if (now - Sdl.showingSince < SettleTime) return;
+    if (frame.mode != FrameMode::Graphics && now - Sdl.showingSince < SettleTime) return;
     OpenWindow(frame);
     return;
   }
