@@ -99,6 +99,7 @@ void OpenWindow(const Frame& frame) {
   ShowMouseCursor();
   TakePicture(frame);
   Present();
+  NoteWakeUp();  // the window's first picture is no frame's present
 }
 
 void ToggleFullscreen() {

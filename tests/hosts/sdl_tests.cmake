@@ -38,8 +38,12 @@ if(TARGET Zanbrel)
   endforeach()
 endif()
 
-# Native Wayland: a nested weston, on each path.
+# Native Wayland: a nested weston, on each path; full screen without a window manager.
 if(TARGET Zanbrel)
+  add_test(NAME sdl_window_fullscreen
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_fullscreen_test.sh $<TARGET_FILE:Zanbrel> ${ZANBREL_GAME_DIR}
+            ${CMAKE_CURRENT_LIST_DIR}/sdl_fullscreen.script)
+  set_tests_properties(sdl_window_fullscreen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
   foreach(path gl surface default)
     add_test(NAME sdl_wayland_game_${path}
       COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_wayland_test.sh $<TARGET_FILE:Zanbrel> ${ZANBREL_GAME_DIR}
