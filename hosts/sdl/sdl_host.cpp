@@ -1,9 +1,10 @@
-// The SDL host: the PC's screen in a window, its keys from the host's keyboard, its sound
-// through the audio device (sdl_audio.cpp).
+// The SDL host's window: its life cycle (opened once the program shows something, full screen
+// and back, closed at the end) and its events (keys, focus, the window's own changes). The
+// picture goes to the presenter (sdl_presenter.cpp), the waits between frames are the waiter's
+// (sdl_waiter.cpp), the sound the audio device's (sdl_audio.cpp).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
