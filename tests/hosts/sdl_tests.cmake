@@ -45,10 +45,10 @@ if(TARGET Zanbrel)
             ${CMAKE_CURRENT_LIST_DIR}/sdl_fullscreen.script)
   set_tests_properties(sdl_window_fullscreen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
   foreach(path gl surface default)
-    add_test(NAME sdl_wayland_game_${path}
+    add_test(NAME sdl_window_wayland_${path}
       COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_wayland_test.sh $<TARGET_FILE:Zanbrel> ${ZANBREL_GAME_DIR}
               ${CMAKE_CURRENT_LIST_DIR}/sdl_game_title.script ${path})
-    set_tests_properties(sdl_wayland_game_${path} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
+    set_tests_properties(sdl_window_wayland_${path} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
   endforeach()
 endif()
 
