@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
-# The build; the tests; captures, screenshots and the font generator; the window host; the
+# The build; the tests; captures, screenshots and the font generator; the window host (and Xlib,
+# which it and its benchmark's keys through the X server use); the
 # video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
 # and what that test looks at the window with (import, identify, xwininfo); the keys typed into the
 # window for the recorded demo (xdotool, tools/solver/record_in_window.sh); a nested Wayland
@@ -13,7 +14,7 @@ packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
   libpng-dev zlib1g-dev
-  libsdl2-dev
+  libsdl2-dev libx11-dev libxtst-dev
   vgabios
   xvfb x11-apps x11-utils imagemagick xdotool weston
   desktop-file-utils appstream dpkg-dev man-db groff-base
