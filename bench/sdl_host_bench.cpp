@@ -12,9 +12,19 @@
 // opens no sound. Last, the game's spans on the surface path again without a sound device (as
 // on a machine without one; the bench's runs otherwise get SDL's dummy sound driver). The demo
 // program has no title and no deaths: its play span is its moving block.
-// Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
+// Then, for the game: the default path (the host chooses; under Xvfb the window surface, its
+// OpenGL probe in a child process) from start to its first frame, its share, memory and threads;
+// the surface path full screen at 1920 x 1080 with the sharp filter, playing; and keys to the
+// picture: Enter on the standing title and Escape in play, each sent through the X server
+// (XTEST) at another moment of the PC's frame, until the window's picture is seen changing on
+// the server, beside the PC's own time for the same key (the host's PC_VERBOSE line), on the
+// default path. For each run the intervals between presents and how long after its frame's
+// retrace each came (median, 95th percentile; the host's PC_VERBOSE line).
+// Usage: sdl_host_bench [game|demo] [seconds measured, default 5] [all|paths|default|fullscreen|keys]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -24,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +43,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -104,12 +116,12 @@ double RanBetween(const std::vector<ThreadTime>& before, const std::vector<Threa
   return static_cast<double>(nanoseconds) / 1e9;
 }
 
-// Starts Xvfb on the first free display; its number, or -1.
-int StartDisplay(pid_t& server) {
+// Starts Xvfb on the first free display, its screen `screen` (WIDTHxHEIGHTxDEPTH); its number, or -1.
+int StartDisplay(pid_t& server, const char* screen) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   std::string fd = std::to_string(fds[1]);
-  const char* arguments[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+  const char* arguments[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
                              "-br", "-nolisten", "tcp", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -184,6 +196,7 @@ struct Span {
   double share = -1;  // % of one core
   double soundShare = -1;  // of which SDL's audio device threads
   long resident = -1;  // KiB at the end
+  int threads = -1;    // at the end
 };
 
 Span MeasureSpan(pid_t child, double seconds) {
@@ -202,11 +215,14 @@ Span MeasureSpan(pid_t child, double seconds) {
     span.share = 100 * (ticksAfter - ticksBefore) / wall;
   }
   span.resident = ResidentKilobytes(child);
+  span.threads = static_cast<int>(after.size());
   return span;
 }
 
 // Whether the runs started now have no sound device, as on a machine without one.
 bool Silent = false;
+// More settings for the runs started now (PC_FULLSCREEN, PC_FILTER), as NAME=VALUE.
+std::vector<std::string> Settings;
 constexpr const char* NoSoundDriver = "none";
 
 // A run of the program (or the yardstick) in the folder on a script there, its output in the
@@ -218,8 +234,11 @@ pid_t Start(const std::string& displayName, const std::string& folder, const std
     if (chdir(folder.c_str()) != 0) _exit(127);
     setenv("DISPLAY", displayName.c_str(), 1);
     setenv("PC_HOST", "sdl", 1);
-    setenv("PC_SCRIPT", script.c_str(), 1);
-    setenv("PC_RENDER", render.c_str(), 1);
+    if (script.empty()) unsetenv("PC_SCRIPT");  // keys from the display
+    else setenv("PC_SCRIPT", script.c_str(), 1);
+    setenv("PC_RENDER", render.c_str(), 1);  // empty: the host chooses
+    for (const std::string& setting : Settings)
+      setenv(setting.substr(0, setting.find('=')).c_str(), setting.substr(setting.find('=') + 1).c_str(), 1);
     setenv("PC_VERBOSE", "1", 1);
     setenv("PC_PAUSE", "never", 1);  // runs share the display: one without the focus goes on
     // The player's own settings file (a volume, a scale) is no part of the measure.
@@ -301,6 +320,43 @@ Presented ReadPresented(const std::string& log) {
   return presented;
 }
 
+// When a run presented, from its line "sdl: presents A ms apart (median), B ms (95th percentile);
+// C ms after their frame's retrace (median), D ms (95th percentile); N wake-ups with two or more".
+struct PresentTiming {
+  double apart = -1, apart95 = -1, late = -1, late95 = -1;
+  double doubleWakes = -1;
+};
+PresentTiming ReadPresentTiming(const std::string& log) {
+  std::ifstream file(log);
+  std::string line;
+  PresentTiming timing;
+  while (std::getline(file, line)) {
+    unsigned long long doubles = 0;
+    if (std::sscanf(line.c_str(),
+                    "sdl: presents %lf ms apart (median), %lf ms (95th percentile); %lf ms after their frame's retrace "
+                    "(median), %lf ms (95th percentile); %llu",
+                    &timing.apart, &timing.apart95, &timing.late, &timing.late95, &doubles) == 5)
+      timing.doubleWakes = static_cast<double>(doubles);
+  }
+  return timing;
+}
+
+// The PC's own times from the keys of a run to their pictures, from its line "sdl: N keys to their
+// pictures: ...; in the PC, the first of them: T1 T2 ... ms".
+std::vector<double> ReadKeyTimesInPc(const std::string& log) {
+  std::ifstream file(log);
+  std::string line;
+  std::vector<double> times;
+  while (std::getline(file, line)) {
+    const size_t at = line.find("the first of them:");
+    if (line.rfind("sdl: ", 0) != 0 || at == std::string::npos) continue;
+    std::istringstream values(line.substr(at + 18));
+    times.clear();
+    for (double value = 0; values >> value;) times.push_back(value);
+  }
+  return times;
+}
+
 // A second, what a run presented from `before` (a run stopped where the span began) to `after`.
 Presented PresentedInSpan(const Presented& before, const Presented& after, double seconds) {
   const double parts = after.parts - before.parts;
@@ -321,6 +377,7 @@ struct Run {
   Span still, span;
   double spanSeconds = 0;
   Presented presented;  // in all, at its end
+  PresentTiming timing;
   int status = 0;
 };
 
@@ -364,6 +421,7 @@ Run MeasureRun(const std::string& displayName, const std::string& folder, const 
   run.spanSeconds = SecondsSince(start) - from;
   run.status = Stop(child);
   run.presented = ReadPresented(folder + "/" + log);
+  run.timing = ReadPresentTiming(folder + "/" + log);
   return run;
 }
 
@@ -431,11 +489,105 @@ struct SpanFigures {
 };
 
 struct PathFigures {
+  PresentTiming timing;  // of the run along the route
   double firstFrame = -1;  // ms
   Span still, bareStill;
   SpanFigures play, deaths;
   bool clean = true;
 };
+
+// ---- Keys to the picture: a key sent through the X server (XTEST), the window's picture seen
+// changing on it ----
+
+// The program's window: the largest mapped window on the root.
+bool FindWindow(Display* display, Window& window, XWindowAttributes& attributes) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return false;
+  long largest = 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes candidate;
+    if (XGetWindowAttributes(display, children[i], &candidate) == 0 || candidate.map_state != IsViewable) continue;
+    if (static_cast<long>(candidate.width) * candidate.height <= largest) continue;
+    largest = static_cast<long>(candidate.width) * candidate.height;
+    window = children[i];
+    attributes = candidate;
+  }
+  if (children != nullptr) XFree(children);
+  return largest > 0;
+}
+
+// A square of the window's picture at its centre, as the display has it.
+std::string Grab(Display* display, Window window, const XWindowAttributes& attributes) {
+  constexpr int Side = 96;
+  XImage* image = XGetImage(display, window, attributes.width / 2 - Side / 2, attributes.height / 2 - Side / 2, Side,
+                            Side, AllPlanes, ZPixmap);
+  if (image == nullptr) return "";
+  std::string pixels(image->data, static_cast<size_t>(image->bytes_per_line) * image->height);
+  XDestroyImage(image);
+  return pixels;
+}
+
+// Presses the key through the X server and waits until the window's picture changes: the wall
+// milliseconds between, or -1 when it does not change within a second. The key is let go then.
+double KeyToPicture(Display* display, KeySym symbol) {
+  Window window = 0;
+  XWindowAttributes attributes{};
+  if (!FindWindow(display, window, attributes)) return -1;
+  const std::string before = Grab(display, window, attributes);
+  const KeyCode key = XKeysymToKeycode(display, symbol);
+  XTestFakeKeyEvent(display, key, True, CurrentTime);
+  XFlush(display);
+  const Clock::time_point sent = Clock::now();
+  double seen = -1;
+  while (SecondsSince(sent) < 1) {
+    if (Grab(display, window, attributes) != before) {
+      seen = SecondsSince(sent) * 1000;
+      break;
+    }
+    Sleep(0.0005);
+  }
+  XTestFakeKeyEvent(display, key, False, CurrentTime);
+  XFlush(display);
+  return seen;
+}
+
+double Median(std::vector<double> values, double share = 0.5) {
+  values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())))];
+}
+
+// Runs of the game on the path with keys from the display: Enter on the standing title, then
+// Escape in play, each at another moment of the PC's frame; the wall times seen on the display
+// and the PC's own times for the same keys (the host's PC_VERBOSE line).
+struct KeyFigures {
+  std::vector<double> enter, escape, enterInPc, escapeInPc;
+};
+KeyFigures MeasureKeys(const std::string& displayName, const std::string& folder, const std::string& program,
+                       const std::string& render, int runs) {
+  KeyFigures figures;
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (display == nullptr) return figures;
+  for (int run = 0; run < runs; ++run) {
+    const Clock::time_point start = Clock::now();
+    const pid_t child = Start(displayName, folder, {program}, render, "", "keys.log");
+    const double first = FirstFrameMs(displayName, start);
+    SleepUntil(start, first / 1000 + 2.5 + run * 0.0013);  // the title faded in; each run at another phase
+    figures.enter.push_back(KeyToPicture(display, XK_Return));
+    Sleep(3.5 + run * 0.0011);  // level 1 faded in, the marker moving
+    figures.escape.push_back(KeyToPicture(display, XK_Escape));
+    Sleep(0.3);
+    Stop(child);
+    const std::vector<double> inPc = ReadKeyTimesInPc(folder + "/keys.log");
+    figures.enterInPc.push_back(inPc.size() > 0 ? inPc[0] : -1);
+    figures.escapeInPc.push_back(inPc.size() > 1 ? inPc[1] : -1);
+  }
+  XCloseDisplay(display);
+  return figures;
+}
 
 // The runs measured and the yardstick go in the first folder, the runs again in the others.
 PathFigures MeasurePath(const std::string& displayName, const std::vector<std::string>& folders,
@@ -447,6 +599,7 @@ PathFigures MeasurePath(const std::string& displayName, const std::vector<std::s
   const Run& play = runs.play;
   const Run& deaths = runs.deaths;
   figures.firstFrame = play.firstFrame;
+  figures.timing = play.timing;
   figures.still = play.still;
   figures.play.program = play.span;
   figures.deaths.program = deaths.span;  // none measured for the demo
@@ -474,6 +627,15 @@ bool MakeGameFolder(const std::string& folder, bool game) {
   if (mkdir(folder.c_str(), 0755) != 0) return false;
   if (game && std::system(("cp -R '" SDL_BENCH_GAME_DIR "'/. '" + folder + "'").c_str()) != 0) return false;
   return WriteScripts(folder, game);
+}
+
+std::string Figure(double value, int decimals);
+
+void PrintTiming(const std::string& render, const char* what, const PresentTiming& timing) {
+  std::printf("%-8s presents, %s run: %s ms apart (median), %s ms (95th percentile); %s ms after their frame's "
+              "retrace (median), %s ms (95th percentile); %s wake-ups with two presents\n",
+              render.c_str(), what, Figure(timing.apart, 2).c_str(), Figure(timing.apart95, 2).c_str(),
+              Figure(timing.late, 2).c_str(), Figure(timing.late95, 2).c_str(), Figure(timing.doubleWakes, 0).c_str());
 }
 
 // A figure in the table, or "-" where none was measured.
@@ -514,7 +676,9 @@ int main(int argc, char** argv) {
   }
 
   pid_t server = 0;
-  int displayNumber = StartDisplay(server);
+  const std::string parts = argc > 3 ? argv[3] : "all";
+  auto wanted = [&](const char* part) { return parts == "all" || parts == part; };
+  int displayNumber = StartDisplay(server, "1280x1024x24");
   if (displayNumber < 0) {
     std::printf("no Xvfb to run a display on: nothing measured\n");
     RemoveFolder(top);
@@ -527,6 +691,7 @@ int main(int argc, char** argv) {
   bool clean = true;
   std::vector<std::pair<const char*, PathFigures>> all;
   for (const char* render : {"gl", "surface"}) {
+    if (!wanted("paths")) break;
     all.emplace_back(render, MeasurePath(displayName, folders, program, game, render, measured));
     clean = clean && all.back().second.clean;
   }
@@ -547,7 +712,9 @@ int main(int argc, char** argv) {
     std::printf("%-8s of which SDL's audio device thread (the bare program opens none): still %s %%, play %s %%, "
                 "deaths %s %%\n", render, Figure(f.still.soundShare, 1).c_str(), Figure(f.play.program.soundShare, 1).c_str(),
                 Figure(f.deaths.program.soundShare, 1).c_str());
-  if (game) {  // the surface path again, without a sound device
+  for (const auto& [render, f] : all)
+    PrintTiming(render, "playing", f.timing);
+  if (game && wanted("paths")) {  // the surface path again, without a sound device
     Silent = true;
     const ProgramRuns runs = RunProgram(displayName, folders[0], program, game, "surface", measured);
     Silent = false;
@@ -558,8 +725,51 @@ int main(int argc, char** argv) {
                 Figure(play.still.share, 1).c_str(), Figure(play.span.share, 1).c_str(),
                 Figure(deaths.span.share, 1).c_str(), Figure(static_cast<double>(play.span.resident), 0).c_str());
   }
+  if (game && wanted("default")) {  // the host chooses
+    const ProgramRuns runs = RunProgram(displayName, folders[0], program, game, "", measured);
+    clean = clean && runs.clean;
+    const Run& play = runs.play;
+    std::printf("default  (the host chooses): first frame %s ms, still %s %%, play %s %%, %s KiB and %d threads on "
+                "the title, %s KiB playing\n",
+                Figure(play.firstFrame, 0).c_str(), Figure(play.still.share, 1).c_str(),
+                Figure(play.span.share, 1).c_str(), Figure(static_cast<double>(play.still.resident), 0).c_str(),
+                play.still.threads, Figure(static_cast<double>(play.span.resident), 0).c_str());
+    PrintTiming("default", "playing", play.timing);
+  }
+  if (game && wanted("keys")) {
+    constexpr int KeyRuns = 12;
+    const KeyFigures keys = MeasureKeys(displayName, folders[0], program, "", KeyRuns);
+    for (const auto& [name, wall, inPc] : {std::tuple{"Enter on the title", &keys.enter, &keys.enterInPc},
+                                           std::tuple{"Escape in play", &keys.escape, &keys.escapeInPc}}) {
+      std::vector<double> beyond;
+      for (size_t i = 0; i < wall->size(); ++i)
+        if ((*wall)[i] >= 0 && (*inPc)[i] >= 0) beyond.push_back((*wall)[i] - (*inPc)[i]);
+      std::printf("default  key to picture, %s (%d presses): %s ms seen on the display (median), %s ms (worst); the "
+                  "PC's own %s ms (median); beyond the PC's own: %s ms (median), %s ms (worst)\n",
+                  name, KeyRuns, Figure(Median(*wall), 1).c_str(), Figure(Median(*wall, 1.0), 1).c_str(),
+                  Figure(Median(*inPc), 1).c_str(), Figure(Median(beyond), 1).c_str(),
+                  Figure(Median(beyond, 1.0), 1).c_str());
+    }
+  }
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
+  if (game && wanted("fullscreen")) {  // full screen at 1920 x 1080, sharp
+    pid_t wide = 0;
+    const int wideNumber = StartDisplay(wide, "1920x1080x24");
+    if (wideNumber >= 0) {
+      Settings = {"PC_FULLSCREEN=1", "PC_FILTER=sharp"};
+      const Run play = MeasureRun(":" + std::to_string(wideNumber), folders[0], program, "surface", RouteScript,
+                                  "play.log", true, SpansFrom(game), measured);
+      Settings.clear();
+      clean = clean && EndedCleanly(play.status);
+      std::printf("surface  full screen 1920 x 1080, sharp: still %s %%, play %s %%, %s KiB playing\n",
+                  Figure(play.still.share, 1).c_str(), Figure(play.span.share, 1).c_str(),
+                  Figure(static_cast<double>(play.span.resident), 0).c_str());
+      PrintTiming("surface", "full screen", play.timing);
+      kill(wide, SIGTERM);
+      waitpid(wide, nullptr, 0);
+    }
+  }
   if (clean) RemoveFolder(top);
   else std::printf("a run did not end cleanly: see play.log and deaths.log in %s\n", folders[0].c_str());
   return 0;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any are missing.
 set -euo pipefail
-# The build; the tests; captures, screenshots and the font generator; the window host; the
+# The build; the tests; captures, screenshots and the font generator; the window host (and Xlib,
+# which it and its benchmark's keys through the X server use); the
 # video BIOS image the PC's fonts are taken from; a virtual display for the window host's test,
 # and what that test looks at the window with (import, identify, xwininfo); the keys typed into the
-# window for the recorded demo (xdotool, tools/solver/record_in_window.sh); the checks of the
+# window for the recorded demo (xdotool, tools/solver/record_in_window.sh); a nested Wayland
+# compositor for the window on native Wayland (weston); the checks of the
 # desktop entry, the metadata, the man pages and the Debian package (lintian, the copyright
 # file's reader in python3-debian; git lists the sources the package test copies); the page for
 # a web browser (Emscripten, the JavaScript parser it needs, node for its tools and the page's
@@ -15,9 +17,9 @@ packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
   libpng-dev zlib1g-dev
-  libsdl2-dev
+  libsdl2-dev libx11-dev libxtst-dev
   vgabios
-  xvfb x11-apps x11-utils imagemagick xdotool
+  xvfb x11-apps x11-utils imagemagick xdotool weston
   desktop-file-utils appstream dpkg-dev man-db groff-base lintian python3-debian git
   emscripten node-acorn nodejs chromium
   libinih-dev

@@ -66,6 +66,13 @@ void ReadHostSettings() {
     HostSettings.render = v;
   }
   ReadFlag("PC_VERBOSE", HostSettings.verbose);
+  ReadFlag("PC_VSYNC", HostSettings.vsync);
+  if (const char* v = get("PC_FILTER")) {
+    if (std::strcmp(v, "sharp") == 0) HostSettings.filter = ScaleFilter::Sharp;
+    else if (std::strcmp(v, "nearest") == 0) HostSettings.filter = ScaleFilter::Nearest;
+    else if (std::strcmp(v, "smooth") == 0) HostSettings.filter = ScaleFilter::Smooth;
+    else RefuseSetting("PC_FILTER", v, "sharp, nearest or smooth");
+  }
   if (const char* v = get("PC_PAUSE")) {
     if (std::strcmp(v, "focus") == 0) HostSettings.pauseOnFocusLoss = true;
     else if (std::strcmp(v, "never") == 0) HostSettings.pauseOnFocusLoss = false;

@@ -5,6 +5,11 @@
 #pragma once
 #include <string>
 
+// How the window scales the picture: sharp (a whole multiple first, nearest-neighbour, then
+// smoothly to the fit: even pixels; the same as nearest where the fit is a whole multiple),
+// nearest-neighbour, or smooth (bilinear) throughout.
+enum class ScaleFilter { Sharp, Nearest, Smooth };
+
 struct HostSetup {
   std::string host;               // PC_HOST: sdl, terminal, headless, or empty for the default
   std::string script;             // PC_SCRIPT: input script (headless)
@@ -18,6 +23,8 @@ struct HostSetup {
   bool fullscreen = false;        // PC_FULLSCREEN=1
   std::string render;             // PC_RENDER: gl or surface, empty to choose (sdl)
   bool verbose = false;           // PC_VERBOSE=1: the host says how it draws
+  bool vsync = true;              // PC_VSYNC: presents wait for the display's refresh (sdl)
+  ScaleFilter filter = ScaleFilter::Sharp;  // PC_FILTER: sharp, nearest or smooth (sdl)
   bool pauseOnFocusLoss = true;   // PC_PAUSE: focus (default) or never
   int volume = 100;               // PC_VOLUME: 0 to 100, the window's sound output
 };

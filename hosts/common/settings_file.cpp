@@ -23,6 +23,8 @@ const FileSetting FileSettings[] = {
     {"window", "scale", "PC_SCALE", "0"},
     {"window", "aspect", "PC_ASPECT", "4:3"},
     {"window", "pause", "PC_PAUSE", "focus"},
+    {"window", "filter", "PC_FILTER", "sharp"},
+    {"window", "vsync", "PC_VSYNC", "1"},
     {"sound", "volume", "PC_VOLUME", "100"},
 };
 const size_t FileSettingCount = sizeof FileSettings / sizeof FileSettings[0];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/host_settings.h"
 #include "machine/seam.h"
 
 // The set-1 key (KeyExtended for the grey keys) that a host key sends, 0 for none. A typing
@@ -51,20 +52,82 @@ bool TakeFrameChanges(const Frame& frame, ShownPicture& shown, std::vector<SDL_R
 void ShownPictureToRgb(const ShownPicture& shown, std::vector<uint8_t>& rgb);
 
 // The window surface (sdl_surface.cpp): draws the parts `changed` of the picture shown into
-// `surface`, scaled nearest-neighbour and placed as SdlPictureRect places it (with `whole`, the
+// `surface`, scaled with `filter` and placed as SdlPictureRect places it (with `whole`, the
 // whole surface, black around the picture), and lists the surface's rectangles that changed.
 void DrawToSurface(SDL_Surface* surface, const ShownPicture& shown, const std::vector<SDL_Rect>& changed, bool whole,
-                   bool squarePixels, bool integerScale, std::vector<SDL_Rect>& drawn);
+                   bool squarePixels, bool integerScale, ScaleFilter filter, std::vector<SDL_Rect>& drawn);
 // Shows the parts `changed` of the picture shown on the window surface: the whole surface when
 // `whole` or when the surface is new (a resize, ForgetSurfacePicture), else only the rectangles
 // drawn; false when the surface failed.
 bool PresentToSurface(SDL_Window* window, ShownPicture& shown, const std::vector<SDL_Rect>& changed, bool whole,
-                      bool squarePixels, bool integerScale);
+                      bool squarePixels, bool integerScale, ScaleFilter filter);
 void ForgetSurfacePicture();
-// Whether OpenGL here is a software driver (or none at all): asks a hidden window's context for
-// its renderer's name, which it leaves in `renderer`.
-bool OpenGlIsSoftware(std::string& renderer);
 
+// How one axis of the picture is scaled (sdl_surface.cpp): for each of the `placed` pixels the
+// window shows of a picture `size` pixels long, the picture pixel it shows and the weight
+// (0 to 255, of 256) of the next one blended in. Sharp scales by the largest whole multiple
+// that fits, nearest-neighbour, and the rest smoothly, so that every picture pixel covers the
+// same width; at a whole multiple that is nearest-neighbour exactly.
+struct AxisScale {
+  std::vector<int> source;
+  std::vector<uint8_t> weight;
+};
+void MakeAxisScale(int size, int placed, ScaleFilter filter, AxisScale& scale);
+
+// The OpenGL probe (sdl_probe.cpp): whether OpenGL here is a software driver (or none at all),
+// asked of a hidden window's context in a child process, so that nothing the driver loads
+// stays in the program. StartOpenGlProbe starts it (before SDL's video starts, while the
+// program is one thread); OpenGlIsSoftware takes its answer (waiting for it a while), with the
+// renderer's name in `renderer`; StopOpenGlProbe ends a probe nobody asked.
+void StartOpenGlProbe();
+bool OpenGlIsSoftware(std::string& renderer);
+void StopOpenGlProbe();
+
+// ---- The presenter (sdl_presenter.cpp): what is shown, and the way to the screen -------------
+// The path (the window surface with the host's scaler, or the accelerated renderer), the
+// filter, vsync, the picture taken from the machine and the parts of it not yet presented.
+
+// Chooses the path before the window is made (the OpenGL probe's answer, or PC_RENDER).
+void ChoosePresentPath();
+// Readies the way to the screen in the new window; false (with the reason in `why`) when
+// nothing can be shown in it. Where the window has no surface the renderer is taken instead.
+bool OpenPresenter(SDL_Window* window, std::string& why);
+void ClosePresenter();
+// Compares the frame with the picture shown and keeps the parts that changed for the next present.
+void TakePicture(const Frame& frame);
+// Presents what is pending when it is due: at once without vsync, at most once a refresh of
+// the display with it. A frame the PC shows while it catches up with the wall clock is not
+// presented at once (PresentLater): only the last of the burst is, by the waiter.
+void PresentIfDue();
+void PresentLater();
+// Presents the picture now (whole when ForgetPresented was called).
+void Present();
+// When a picture held back is due (wall nanoseconds), or 0 when none is waiting.
+uint64_t PresentDue();
+// The window changed (exposed, resized, a full-screen toggle, its renderer reset): the next
+// present draws the whole picture again.
+void ForgetPresented(bool rendererLost);
+// Whether the picture on the screen is the PC's picture now and stays so through frames that
+// run nothing (a mode 13h picture: text mode blinks by itself). A picture drawn since the
+// last frame is taken now.
+bool PictureStandsStill();
+const ShownPicture& PictureShown();
+// The waiter woke: presents from now on count towards this wake-up (PC_VERBOSE's figures).
+void NoteWakeUp();
+// A key was pressed at `when`: the first picture after it is timed (PC_VERBOSE's figures).
+void NoteKeyPressed(VirtualTime when);
+// PC_VERBOSE: the frames, presents and their timing, in two lines.
+void ReportPresents();
+
+// ---- The waiter (sdl_waiter.cpp): when to look at the events, when to wake ------------------
+
+// Where the waiter waits: on the window's connection to its display, where it has one.
+void StartWaiter(SDL_Window* window);
+// The host's Poll and WaitForInput (hosts/common/pace.h, machine/seam.h).
+void SdlPoll(VirtualTime now);
+VirtualTime SdlWaitForInput(VirtualTime now);
+// Something was presented: the display's reply may bring events along.
+void LookSoon();
 // The SDL host's pace waiter (hosts/common/pace.h): waits on the display's connection (in
 // SDL_WaitEventTimeout while a gamepad is open, the last millisecond slept) until the wall
 // clock reaches `deadline`, never spinning, and takes each event as it arrives, at PacedTime
@@ -79,6 +142,15 @@ int SdlDisplayDescriptor(SDL_Window* window);
 // Waits until the display has input for the descriptor or a signal came (true: look at the
 // events) or the wall clock (CLOCK_MONOTONIC) reaches `until` (false).
 bool WaitForDisplayInput(int descriptor, uint64_t until);
+
+// ---- The window (sdl_host.cpp): its life cycle and its events ------------------------------
+
+// Opens the window now, if it has not been opened (or failed), with the picture as it is.
+void OpenWindowNow();
+void HandleSdlEvent(const SDL_Event& event, VirtualTime when);
+// Makes the window cover its display (or go back to `windowed`, centred where it has no place) where no
+// window manager does so on SDL's asking (sdl_fullscreen.cpp).
+void FitFullscreenWindow(SDL_Window* window, bool fullscreen, const SDL_Rect& windowed);
 
 // The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
 std::string FreeScreenshotName(const std::string& stem);

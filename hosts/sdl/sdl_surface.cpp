@@ -1,7 +1,7 @@
-// The window surface without OpenGL: our own nearest-neighbour scaler (whole multiples, or the
-// 4:3 shape) draws the changed parts of the picture into the surface, and only those parts are
-// updated on the screen. Where OpenGL is a software driver this costs a small part of what the
-// driver does for the same picture.
+// The window surface without OpenGL: our own scaler (nearest-neighbour, sharp or smooth, to
+// whole multiples or the 4:3 shape) draws the changed parts of the picture into the surface,
+// and only those parts are updated on the screen. Where OpenGL is a software driver this costs
+// a small part of what the driver does for the same picture.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,16 +18,74 @@ constexpr int MostRectangles = 64;  // more changed rectangles than this update 
 struct SurfaceState {
   SDL_Surface* surface = nullptr;  // the surface drawn into last (a new one after a resize)
   int width = 0, height = 0;
-  std::vector<int> sourceColumn;   // picture column of each column of the placed picture
-  int placedWidth = 0, pictureWidth = 0;
+  AxisScale columns, rows;         // how the placed picture's columns and rows are made
+  int placedWidth = 0, placedHeight = 0, pictureWidth = 0, pictureHeight = 0;
+  ScaleFilter filter = ScaleFilter::Nearest;
   std::vector<SDL_Rect> drawn;
-  std::vector<uint8_t> row;         // one scaled row
+  // Scaled rows: the picture row a placed row shows, the next one (blended in between rows),
+  // and the blend of the two.
+  std::vector<uint8_t> upper, lower, blended;
+  int upperRow = -1, lowerRow = -1;
 };
 SurfaceState Surface;
 
-// The first placed column (or row) whose nearest picture pixel is at `source` or after.
-int FirstPlaced(int source, int placed, int size) {
-  return static_cast<int>((static_cast<int64_t>(source) * placed + size - 1) / size);
+// A pixel of `b` blended into one of `a` by `weight` (of 256), each of the colour bytes.
+uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
+  const uint32_t keep = 256 - weight;
+  const uint32_t redBlue = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+  const uint32_t green = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
+  return (a & 0xFF000000u) | redBlue | green;
+}
+
+// The first placed pixel of an axis that shows picture pixel `source` or one after it.
+int FirstPlaced(const AxisScale& scale, int source) {
+  return static_cast<int>(std::lower_bound(scale.source.begin(), scale.source.end(), source) - scale.source.begin());
+}
+
+// Makes placed columns [dx0, dx1) of picture row `sy` into `row`, `bytes` a pixel.
+void MakeRow(const ShownPicture& shown, int sy, int dx0, int dx1, int bytes, std::vector<uint8_t>& row) {
+  row.resize(static_cast<size_t>(dx1 - dx0) * bytes);
+  const uint32_t* source = shown.pixels.data() + static_cast<size_t>(sy) * shown.width;
+  const int* columns = Surface.columns.source.data();
+  const uint8_t* weights = Surface.columns.weight.data();
+  if (bytes == 4) {
+    auto* out = reinterpret_cast<uint32_t*>(row.data());
+    for (int dx = dx0; dx < dx1; ++dx) {
+      const int sx = columns[dx];
+      out[dx - dx0] = weights[dx] == 0 ? source[sx] : Blend(source[sx], source[sx + 1], weights[dx]);
+    }
+    return;
+  }
+  for (int dx = dx0; dx < dx1; ++dx)  // formats of other sizes go nearest-neighbour
+    std::memcpy(row.data() + static_cast<size_t>(dx - dx0) * bytes, &source[columns[dx]], static_cast<size_t>(bytes));
+}
+
+// The scaled row for placed row `dy`: the picture row it shows, blended with the next one by
+// the row's weight. The rows made last are kept: each is made once for all placed rows it
+// stands for.
+const uint8_t* PlacedRow(const ShownPicture& shown, int dy, int dx0, int dx1, int bytes) {
+  const int sy = Surface.rows.source[dy];
+  const uint8_t weight = bytes == 4 ? Surface.rows.weight[dy] : 0;
+  if (Surface.upperRow != sy) {
+    if (Surface.lowerRow == sy) {
+      std::swap(Surface.upper, Surface.lower);
+      Surface.lowerRow = -1;
+    } else {
+      MakeRow(shown, sy, dx0, dx1, bytes, Surface.upper);
+    }
+    Surface.upperRow = sy;
+  }
+  if (weight == 0) return Surface.upper.data();
+  if (Surface.lowerRow != sy + 1) {
+    MakeRow(shown, sy + 1, dx0, dx1, bytes, Surface.lower);
+    Surface.lowerRow = sy + 1;
+  }
+  Surface.blended.resize(Surface.upper.size());
+  const auto* a = reinterpret_cast<const uint32_t*>(Surface.upper.data());
+  const auto* b = reinterpret_cast<const uint32_t*>(Surface.lower.data());
+  auto* out = reinterpret_cast<uint32_t*>(Surface.blended.data());
+  for (int x = 0; x < dx1 - dx0; ++x) out[x] = Blend(a[x], b[x], weight);
+  return Surface.blended.data();
 }
 
 // Copies a made row to the surface. The whole cache lines of a row go by streaming stores: the
@@ -51,39 +109,23 @@ void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes) {
   std::memcpy(to, from, bytes);
 }
 
-// Draws the picture's part `part` into the surface at `place`, scaled; `drawn` is where.
+// Draws the picture's part `part` into the surface at `place`, scaled; `drawn` is where. A
+// placed pixel blended from two picture pixels changes with either, so the part reaches one
+// picture pixel further left and up where the filter blends.
 void DrawPart(SDL_Surface* surface, const SDL_Rect& place, const ShownPicture& shown, const SDL_Rect& part,
               SDL_Rect& drawn) {
-  const int width = shown.width, height = shown.height;
-  const int dx0 = FirstPlaced(part.x, place.w, width), dx1 = FirstPlaced(part.x + part.w, place.w, width);
-  const int dy0 = FirstPlaced(part.y, place.h, height), dy1 = FirstPlaced(part.y + part.h, place.h, height);
+  const int reach = Surface.filter == ScaleFilter::Nearest ? 0 : 1;
+  const int dx0 = FirstPlaced(Surface.columns, part.x - reach), dx1 = FirstPlaced(Surface.columns, part.x + part.w);
+  const int dy0 = FirstPlaced(Surface.rows, part.y - reach), dy1 = FirstPlaced(Surface.rows, part.y + part.h);
   drawn = SDL_Rect{place.x + dx0, place.y + dy0, dx1 - dx0, dy1 - dy0};
   if (drawn.w <= 0 || drawn.h <= 0) return;
   const int bytes = surface->format->BytesPerPixel;
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
   const size_t rowBytes = static_cast<size_t>(drawn.w) * bytes;
-  // Each scaled row is made once in a buffer that stays in the cache, and copied from there to
-  // every row of the surface it stands for.
-  Surface.row.resize(rowBytes);
-  uint8_t* scaled = Surface.row.data();
-  int madeRow = -1;
-  for (int dy = dy0; dy < dy1; ++dy) {
-    const int sy = static_cast<int>(static_cast<int64_t>(dy) * height / place.h);
-    if (sy != madeRow) {
-      const uint32_t* source = shown.pixels.data() + static_cast<size_t>(sy) * width;
-      if (bytes == 4) {
-        auto* out = reinterpret_cast<uint32_t*>(scaled);
-        for (int dx = dx0; dx < dx1; ++dx) out[dx - dx0] = source[Surface.sourceColumn[dx]];
-      } else {
-        for (int dx = dx0; dx < dx1; ++dx)
-          std::memcpy(scaled + static_cast<size_t>(dx - dx0) * bytes, &source[Surface.sourceColumn[dx]],
-                      static_cast<size_t>(bytes));
-      }
-      madeRow = sy;
-    }
-    CopyRow(pixels + static_cast<size_t>(place.y + dy) * surface->pitch + static_cast<size_t>(drawn.x) * bytes, scaled,
-            rowBytes);
-  }
+  Surface.upperRow = Surface.lowerRow = -1;
+  for (int dy = dy0; dy < dy1; ++dy)
+    CopyRow(pixels + static_cast<size_t>(place.y + dy) * surface->pitch + static_cast<size_t>(drawn.x) * bytes,
+            PlacedRow(shown, dy, dx0, dx1, bytes), rowBytes);
 }
 
 // Black around the placed picture (the bars of a window of another shape).
@@ -98,17 +140,44 @@ void FillAround(SDL_Surface* surface, const SDL_Rect& place) {
 }
 }  // namespace
 
+void MakeAxisScale(int size, int placed, ScaleFilter filter, AxisScale& scale) {
+  scale.source.resize(static_cast<size_t>(std::max(placed, 0)));
+  scale.weight.assign(scale.source.size(), 0);
+  // Sharp: the picture scaled k times nearest-neighbour first, then smoothly to the fit.
+  const int64_t k = filter == ScaleFilter::Sharp ? std::max(1, placed / std::max(size, 1)) : 1;
+  for (int64_t d = 0; d < placed; ++d) {
+    if (filter == ScaleFilter::Nearest) {
+      scale.source[d] = static_cast<int>(d * size / placed);
+      continue;
+    }
+    // Where the centre of placed pixel d falls in the picture scaled k times, less half a pixel
+    // (the centres of that picture's pixels): numerator / denominator of its pixels.
+    const int64_t numerator = (2 * d + 1) * size * k - placed, denominator = 2 * static_cast<int64_t>(placed);
+    const int64_t j = numerator > 0 ? numerator / denominator : 0;
+    const int64_t fraction = numerator > 0 ? numerator % denominator : 0;
+    const int first = static_cast<int>(std::min<int64_t>(j / k, size - 1));
+    const int next = static_cast<int>(std::min<int64_t>((j + 1) / k, size - 1));
+    scale.source[d] = first;
+    if (next != first)
+      scale.weight[d] = static_cast<uint8_t>(std::min<int64_t>(255, (fraction * 256 + denominator / 2) / denominator));
+  }
+}
+
 void DrawToSurface(SDL_Surface* surface, const ShownPicture& shown, const std::vector<SDL_Rect>& changed, bool whole,
-                   bool squarePixels, bool integerScale, std::vector<SDL_Rect>& drawn) {
+                   bool squarePixels, bool integerScale, ScaleFilter filter, std::vector<SDL_Rect>& drawn) {
   drawn.clear();
   const SDL_Rect place = SdlPictureRect(surface->w, surface->h, shown.width, shown.height, squarePixels, integerScale);
   if (place.w <= 0 || place.h <= 0) return;
-  if (place.w != Surface.placedWidth || shown.width != Surface.pictureWidth) {
-    Surface.sourceColumn.resize(static_cast<size_t>(place.w));
-    for (int dx = 0; dx < place.w; ++dx)
-      Surface.sourceColumn[dx] = static_cast<int>(static_cast<int64_t>(dx) * shown.width / place.w);
+  if (place.w != Surface.placedWidth || place.h != Surface.placedHeight || shown.width != Surface.pictureWidth ||
+      shown.height != Surface.pictureHeight || filter != Surface.filter) {
+    MakeAxisScale(shown.width, place.w, filter, Surface.columns);
+    MakeAxisScale(shown.height, place.h, filter, Surface.rows);
     Surface.placedWidth = place.w;
+    Surface.placedHeight = place.h;
     Surface.pictureWidth = shown.width;
+    Surface.pictureHeight = shown.height;
+    Surface.filter = filter;
+    whole = true;
   }
   if (whole) {
     FillAround(surface, place);
@@ -127,7 +196,7 @@ void DrawToSurface(SDL_Surface* surface, const ShownPicture& shown, const std::v
 void ForgetSurfacePicture() { Surface.surface = nullptr; }
 
 bool PresentToSurface(SDL_Window* window, ShownPicture& shown, const std::vector<SDL_Rect>& changed, bool whole,
-                      bool squarePixels, bool integerScale) {
+                      bool squarePixels, bool integerScale, ScaleFilter filter) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr || !shown.valid) return false;
   if (!SetShownFormat(shown, surface->format->format)) return false;
@@ -137,7 +206,7 @@ bool PresentToSurface(SDL_Window* window, ShownPicture& shown, const std::vector
   }
   whole = whole || surface != Surface.surface || surface->w != Surface.width || surface->h != Surface.height;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-  DrawToSurface(surface, shown, changed, whole, squarePixels, integerScale, Surface.drawn);
+  DrawToSurface(surface, shown, changed, whole, squarePixels, integerScale, filter, Surface.drawn);
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed rows are in memory before the display reads them
 #endif
@@ -148,24 +217,4 @@ bool PresentToSurface(SDL_Window* window, ShownPicture& shown, const std::vector
   if (whole || Surface.drawn.size() > MostRectangles) return SDL_UpdateWindowSurface(window) == 0;
   if (Surface.drawn.empty()) return true;
   return SDL_UpdateWindowSurfaceRects(window, Surface.drawn.data(), static_cast<int>(Surface.drawn.size())) == 0;
-}
-
-bool OpenGlIsSoftware(std::string& renderer) {
-  renderer.clear();
-  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (probe == nullptr) return true;
-  SDL_GLContext context = SDL_GL_CreateContext(probe);
-  if (context != nullptr) {
-    using GetString = const unsigned char* (*)(unsigned int);
-    constexpr unsigned int RendererName = 0x1F01;  // GL_RENDERER
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString != nullptr ? getString(RendererName) : nullptr;
-    if (name != nullptr) renderer = reinterpret_cast<const char*>(name);
-    SDL_GL_DeleteContext(context);
-  }
-  SDL_DestroyWindow(probe);
-  if (renderer.empty()) return true;
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SwiftShader"})
-    if (renderer.find(software) != std::string::npos) return true;
-  return false;
 }

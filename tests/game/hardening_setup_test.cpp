@@ -49,6 +49,8 @@ const BadSetup BadSetups[] = {
     {{{"PC_PAUSE", "sometimes"}}, "", "PC_PAUSE: bad value"},
     {{{"PC_RENDER", "vulkan"}}, "", "PC_RENDER: bad value"},
     {{{"PC_VERBOSE", "yes"}}, "", "PC_VERBOSE: bad value"},
+    {{{"PC_VSYNC", "on"}}, "", "PC_VSYNC: bad value"},
+    {{{"PC_FILTER", "linear"}}, "", "PC_FILTER: bad value"},
     {{{"PC_SKIPWAITS", "2"}}, "", "PC_SKIPWAITS: bad value"},
     {{{"PC_HOST", "window"}}, "", "PC_HOST: bad value"},
     {{{"PC_CAPTURE", ""}}, "", "PC_CAPTURE: bad value"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -342,7 +343,7 @@ TEST(SdlHostPicture, TheSurfaceShowsTheLastFrameExactlyAfterPartialUpdates) {
     bool whole = false;
     for (int step = 0; step < 40; ++step) {
       if (TakeFrameChanges(*frame, shown, parts, whole))
-        DrawToSurface(surface, shown, parts, whole, c.squarePixels, c.integerScale, drawn);
+        DrawToSurface(surface, shown, parts, whole, c.squarePixels, c.integerScale, ScaleFilter::Nearest, drawn);
       EXPECT_EQ(drawn.size() == 1 && drawn[0].w == c.width, step == 0) << c.what << " step " << step;
       frame->number += 3;
       if (frame->mode == FrameMode::Graphics) {
@@ -370,6 +371,97 @@ TEST(SdlHostPicture, TheSurfaceShowsTheLastFrameExactlyAfterPartialUpdates) {
     EXPECT_EQ(wrong, 0) << c.what;
     SDL_FreeFormat(shown.format);
     SDL_FreeSurface(surface);
+  }
+}
+
+// Sharp and smooth scaling: every picture pixel covers the same width of the window, to within
+// a sixth of a window pixel (nearest-neighbour, at a fit between whole multiples, is off by up
+// to half of one: columns 4 or 5 wide), and at a whole multiple sharp is nearest-neighbour exactly.
+TEST(SdlHostPicture, SharpScalingGivesEveryPixelTheSameWidth) {
+  struct Case {
+    const char* what;
+    int size, placed;
+    ScaleFilter filter;
+    bool even;
+  };
+  const Case cases[] = {
+      {"columns full screen at 1080 lines, sharp", 320, 1440, ScaleFilter::Sharp, true},
+      {"rows full screen at 1080 lines, sharp", 200, 1080, ScaleFilter::Sharp, true},
+      {"rows of a 4:3 window three times the size, sharp", 200, 720, ScaleFilter::Sharp, true},
+      {"text columns at 4:3, sharp", 720, 960, ScaleFilter::Sharp, true},
+      {"rows shrunk, smooth", 400, 300, ScaleFilter::Smooth, true},
+      {"columns full screen, smooth", 320, 1440, ScaleFilter::Smooth, true},
+      {"columns full screen, nearest: 4 or 5 wide", 320, 1440, ScaleFilter::Nearest, false},
+  };
+  for (const Case& c : cases) {
+    AxisScale scale;
+    MakeAxisScale(c.size, c.placed, c.filter, scale);
+    ASSERT_EQ(scale.source.size(), static_cast<size_t>(c.placed)) << c.what;
+    std::vector<double> cover(static_cast<size_t>(c.size) + 1, 0.0);
+    for (int d = 0; d < c.placed; ++d) {
+      ASSERT_GE(scale.source[d], 0) << c.what;
+      ASSERT_LT(scale.source[d] + (scale.weight[d] > 0 ? 1 : 0), c.size) << c.what;
+      if (d > 0) {
+        ASSERT_GE(scale.source[d], scale.source[d - 1]) << c.what;
+      }
+      cover[scale.source[d]] += (256 - scale.weight[d]) / 256.0;
+      cover[scale.source[d] + 1] += scale.weight[d] / 256.0;
+    }
+    double widest = 0, narrowest = 1e9;
+    for (int i = 1; i + 1 < c.size; ++i) {  // the edges keep what falls beyond them
+      widest = std::max(widest, cover[i]);
+      narrowest = std::min(narrowest, cover[i]);
+    }
+    const double width = static_cast<double>(c.placed) / c.size;
+    EXPECT_EQ(widest - width < 1.0 / 6 && width - narrowest < 1.0 / 6, c.even)
+        << c.what << ": from " << narrowest << " to " << widest << " for " << width;
+  }
+  for (const int factor : {1, 2, 3, 5}) {
+    AxisScale sharp, nearest;
+    MakeAxisScale(320, 320 * factor, ScaleFilter::Sharp, sharp);
+    MakeAxisScale(320, 320 * factor, ScaleFilter::Nearest, nearest);
+    EXPECT_EQ(sharp.source, nearest.source) << factor << " times";
+    EXPECT_EQ(sharp.weight, nearest.weight) << factor << " times";
+  }
+}
+
+// With a filter that blends, a changed pixel changes the window's pixels on both sides of its
+// edges: after a run of frames drawn in their changed parts only, the surface is the last frame
+// drawn whole.
+TEST(SdlHostPicture, BlendedPartsAddUpToTheWholePicture) {
+  for (const ScaleFilter filter : {ScaleFilter::Sharp, ScaleFilter::Smooth}) {
+    for (auto make : {GraphicsFrame, TextFrame}) {
+      constexpr int Width = 1440, Height = 1080;
+      SDL_Surface* parts = SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, SDL_PIXELFORMAT_RGB888);
+      SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, Width, Height, 32, SDL_PIXELFORMAT_RGB888);
+      ASSERT_NE(parts, nullptr);
+      ASSERT_NE(whole, nullptr);
+      ShownPicture shown;
+      ASSERT_TRUE(SetShownFormat(shown, parts->format->format));
+      auto frame = make();
+      std::vector<SDL_Rect> changed, drawn;
+      bool all = false;
+      for (int step = 0; step < 30; ++step) {
+        if (TakeFrameChanges(*frame, shown, changed, all))
+          DrawToSurface(parts, shown, changed, all, false, false, filter, drawn);
+        frame->number += 3;
+        if (frame->mode == FrameMode::Graphics)
+          for (int y = 0; y < 9; ++y) frame->pixels[(step * 5 + y) % 200 * 320 + step * 11] ^= 0x5A;
+        else
+          frame->cells[step * 43].character ^= 0x55;
+      }
+      DrawToSurface(whole, shown, {}, true, false, false, filter, drawn);
+      int wrong = 0;
+      for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+          wrong += (static_cast<const uint32_t*>(parts->pixels)[y * parts->pitch / 4 + x] & 0xFFFFFF) !=
+                   (static_cast<const uint32_t*>(whole->pixels)[y * whole->pitch / 4 + x] & 0xFFFFFF);
+      EXPECT_EQ(wrong, 0) << (filter == ScaleFilter::Sharp ? "sharp" : "smooth") << ", "
+                          << (frame->mode == FrameMode::Graphics ? "mode 13h" : "text");
+      SDL_FreeFormat(shown.format);
+      SDL_FreeSurface(parts);
+      SDL_FreeSurface(whole);
+    }
   }
 }
 

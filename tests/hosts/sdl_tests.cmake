@@ -38,6 +38,20 @@ if(TARGET Zanbrel)
   endforeach()
 endif()
 
+# Native Wayland: a nested weston, on each path; full screen without a window manager.
+if(TARGET Zanbrel)
+  add_test(NAME sdl_window_fullscreen
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_fullscreen_test.sh $<TARGET_FILE:Zanbrel> ${ZANBREL_GAME_DIR}
+            ${CMAKE_CURRENT_LIST_DIR}/sdl_fullscreen.script)
+  set_tests_properties(sdl_window_fullscreen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
+  foreach(path gl surface default)
+    add_test(NAME sdl_window_wayland_${path}
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_wayland_test.sh $<TARGET_FILE:Zanbrel> ${ZANBREL_GAME_DIR}
+              ${CMAKE_CURRENT_LIST_DIR}/sdl_game_title.script ${path})
+    set_tests_properties(sdl_window_wayland_${path} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
+  endforeach()
+endif()
+
 # Gamepads and the focus pause: the game with a virtual gamepad in the window.
 if(TARGET zgame)
   add_executable(sdl_gamepad_game ${CMAKE_CURRENT_LIST_DIR}/sdl_gamepad/sdl_gamepad_main.cpp)
