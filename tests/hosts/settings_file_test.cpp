@@ -117,6 +117,8 @@ TEST(SettingsFile, TheVariablesOverrideTheFileAndSettingsSaysWhatIsInForce) {
             "scale = 2               ; line 4\n"
             "aspect = 4:3            ; PC_ASPECT\n"
             "pause = focus           ; default\n"
+            "filter = sharp          ; default\n"
+            "vsync = 1               ; default\n"
             "[sound]\n"
             "volume = 100            ; default\n"
             "[keys]\n"
