@@ -14,6 +14,7 @@
 #include <exception>
 #include <new>
 
+#include "hosts/common/film.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/record.h"
@@ -51,16 +52,32 @@ void PolledHost(VirtualTime now) {
   if (Paced) KeepPace(now);
 }
 
-// Sound goes to the host that plays it and to the WAV file of PC_AUDIO.
+uint32_t MixedRate = 0;
+
+// Sound goes to the host that plays it, to the WAV file of PC_AUDIO and to the film.
 void HeardSamples(const int16_t* samples, size_t count) {
   if (BaseHost.audioRate > 0 && BaseHost.AudioSamples) BaseHost.AudioSamples(samples, count);
   WriteWavSamples(samples, count);
+  if (!HostSettings.film.empty()) FilmSound(samples, count, MixedRate);
+}
+
+// Every frame goes to the film of PC_FILM, then to the host.
+void FilmedFrame(const Frame& frame) {
+  FilmFrame(frame);
+  if (BaseHost.ShowFrame) BaseHost.ShowFrame(frame);
+}
+
+void FinishFilm() {
+  if (HostSettings.film.empty()) return;
+  const std::string text = FilmText();
+  if (!WriteWholeFile(HostSettings.film, text.data(), text.size())) ReportOutputLost("PC_FILM", HostSettings.film, errno);
 }
 
 void StopHost(int exitCode) {
   CloseWav();
   if (Scripted) FinishCaptures();
   if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
+  FinishFilm();
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
   if (!NoWindowReason.empty()) {
     const std::string where = std::string(BaseHost.name) == "terminal" ? "in the terminal" : "headless";
@@ -201,9 +218,14 @@ void CheckOutputPlaces() {
     SetupError("PC_CAPTURE", "cannot use", HostSettings.capture, errno);
   }
   if (!S_ISDIR(info.st_mode)) SetupError("PC_CAPTURE: no folder " + ShownValue(HostSettings.capture));
-  WorkFile work;
-  if (!HostSettings.record.empty()) {
-    if (!OpenWorkFile(HostSettings.record, work)) SetupError("PC_RECORD", "cannot write", HostSettings.record, errno);
+  const struct {
+    const char* setting;
+    const std::string& path;
+  } written[] = {{"PC_RECORD", HostSettings.record}, {"PC_FILM", HostSettings.film}};
+  for (const auto& output : written) {
+    if (output.path.empty()) continue;
+    WorkFile work;
+    if (!OpenWorkFile(output.path, work)) SetupError(output.setting, "cannot write", output.path, errno);
     DiscardWorkFile(work);
   }
 }
@@ -215,6 +237,16 @@ void StartWav(HostInterface& host) {
   const uint32_t rate = host.audioRate > 0 ? host.audioRate : WavRate;
   if (!OpenWav(HostSettings.audio, rate)) SetupError("PC_AUDIO", "cannot write", HostSettings.audio, errno);
   host.audioRate = rate;
+  host.AudioSamples = HeardSamples;
+}
+
+// PC_FILM: every frame and all sound go to the film as well; the mixer renders at the host's
+// rate, or at the WAV file's when neither takes sound.
+void StartFilmOutput(HostInterface& host) {
+  if (HostSettings.film.empty()) return;
+  StartFilm(true);
+  host.ShowFrame = FilmedFrame;
+  if (host.audioRate == 0) host.audioRate = WavRate;
   host.AudioSamples = HeardSamples;
 }
 
@@ -236,6 +268,8 @@ void Run(int argc, char** argv) {
   host.Poll = PolledHost;
   host.Stop = StopHost;
   StartWav(host);
+  StartFilmOutput(host);
+  MixedRate = host.audioRate;
   PoweredOn = true;
   PowerOn(host);
   if (Paced) StartPacing(MachineTime());

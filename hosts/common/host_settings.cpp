@@ -31,6 +31,7 @@ void ReadHostSettings() {
     HostSettings.capture = v;
   }
   if (const char* v = get("PC_AUDIO")) HostSettings.audio = v;
+  if (const char* v = get("PC_FILM")) HostSettings.film = v;
   if (const char* v = get("PC_TIMEOUT")) {
     if (!ParseNumber(v, HostSettings.timeout) || !(HostSettings.timeout > 0 && HostSettings.timeout < 1e7))
       BadSetting("PC_TIMEOUT", v, "virtual seconds");

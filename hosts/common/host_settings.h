@@ -9,6 +9,7 @@ struct HostSetup {
   std::string record;             // PC_RECORD: write every key event as a script
   std::string capture = ".";      // PC_CAPTURE: folder for snaps and text captures
   std::string audio;              // PC_AUDIO: write all sound as a WAV file
+  std::string film;               // PC_FILM: write the film of the run (hosts/common/film.h)
   double timeout = 3600;          // PC_TIMEOUT: virtual seconds (headless)
   bool realtime = false;          // PC_REALTIME=1
   bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)

@@ -25,8 +25,6 @@ std::string LevelFileName(int level) {
 }
 
 bool IsLevelFile(const std::string& name) { return std::regex_match(name, std::regex("Zanb[0-9]{4}\\.Rel", std::regex::icase)); }
-
-uint32_t RotateRight(uint32_t value, int count) { return (value >> count) | (value << (32 - count)); }
 }  // namespace
 
 int DemoLevel(const std::string& scriptName) {
@@ -67,6 +65,7 @@ DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std
   DemoRun run;
   run.snapPath = folder + "/" + name + ".png";
   run.audioPath = folder + "/" + name + ".wav";
+  run.filmPath = folder + "/" + name + ".film";
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
@@ -75,6 +74,7 @@ DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std
     setenv("PC_SCRIPT", scriptPath.c_str(), 1);
     setenv("PC_CAPTURE", folder.c_str(), 1);
     setenv("PC_AUDIO", run.audioPath.c_str(), 1);
+    setenv("PC_FILM", run.filmPath.c_str(), 1);
     for (const char* unset : {"PC_CPU", "PC_HEAP", "PC_VIDEO", "PC_SOUNDBLASTER", "PC_CLOCK", "PC_RECORD",
                               "PC_TIMEOUT", "PC_REALTIME"})
       unsetenv(unset);
@@ -85,47 +85,6 @@ DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-  static const uint32_t k[64] = {
-      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::string message = bytes;
-  const uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
-  message += '\x80';
-  while (message.size() % 64 != 56) message += '\0';
-  for (int i = 7; i >= 0; --i) message += static_cast<char>(bits >> (8 * i));
-  for (size_t block = 0; block < message.size(); block += 64) {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
-      const auto* p = reinterpret_cast<const uint8_t*>(message.data() + block + 4 * i);
-      w[i] = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-    }
-    for (int i = 16; i < 64; ++i) {
-      const uint32_t s0 = RotateRight(w[i - 15], 7) ^ RotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      const uint32_t s1 = RotateRight(w[i - 2], 17) ^ RotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-    for (int i = 0; i < 64; ++i) {
-      const uint32_t t1 = hh + (RotateRight(e, 6) ^ RotateRight(e, 11) ^ RotateRight(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
-      const uint32_t t2 = (RotateRight(a, 2) ^ RotateRight(a, 13) ^ RotateRight(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      hh = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
-    }
-    const uint32_t add[8] = {a, b, c, d, e, f, g, hh};
-    for (int i = 0; i < 8; ++i) h[i] += add[i];
-  }
-  char hex[65];
-  for (int i = 0; i < 8; ++i) std::snprintf(hex + 8 * i, 9, "%08x", h[i]);
-  return hex;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/sha256.h"
+
 // The level a demo plays (levelNNN.script gives NNN), or 0 for a demo of the whole game folder.
 int DemoLevel(const std::string& scriptName);
 
@@ -22,12 +24,12 @@ struct DemoRun {
   int exitCode = -1;
   std::string snapPath;   // NAME.png, the screen when the script has run out
   std::string audioPath;  // NAME.wav, all the run's sound
+  std::string filmPath;   // NAME.film, every frame of the run (hosts/common/film.h)
 };
 // Runs `game` headless in `folder` with the script; captures go to the folder.
 DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std::string& scriptPath,
                    const std::string& name);
 
-std::string Sha256Hex(const std::string& bytes);
 std::string ReadWholeFile(const std::string& path);
 
 // Lines "<sha256>  <file>", as sha256sum writes them.
