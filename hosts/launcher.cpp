@@ -14,6 +14,7 @@
 #include <exception>
 #include <new>
 
+#include "hosts/common/capture.h"
 #include "hosts/common/film.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
@@ -61,9 +62,17 @@ void HeardSamples(const int16_t* samples, size_t count) {
   if (!HostSettings.film.empty()) FilmSound(samples, count, MixedRate);
 }
 
-// Every frame goes to the film of PC_FILM, then to the host.
+// Every frame goes to the film of PC_FILM (and the frames PC_FILMSNAP names to the capture
+// folder as frame-NNNNNN.png), then to the host.
 void FilmedFrame(const Frame& frame) {
   FilmFrame(frame);
+  for (uint64_t number : HostSettings.filmSnaps) {
+    if (number != frame.number) continue;
+    char name[40];
+    std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(number));
+    const std::string path = HostSettings.capture + name;
+    if (!SnapFrame(frame, path)) ReportOutputLost("PC_CAPTURE", path, errno);
+  }
   if (BaseHost.ShowFrame) BaseHost.ShowFrame(frame);
 }
 
@@ -243,7 +252,7 @@ void StartWav(HostInterface& host) {
 // PC_FILM: every frame and all sound go to the film as well; the mixer renders at the host's
 // rate, or at the WAV file's when neither takes sound.
 void StartFilmOutput(HostInterface& host) {
-  if (HostSettings.film.empty()) return;
+  if (HostSettings.film.empty() && HostSettings.filmSnaps.empty()) return;
   StartFilm(true);
   host.ShowFrame = FilmedFrame;
   if (host.audioRate == 0) host.audioRate = WavRate;

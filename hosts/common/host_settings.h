@@ -1,7 +1,9 @@
 // The hosts' own setup, read from PC_ environment variables at start (the machine reads its
 // own: machine/settings.h). A bad value is a one-line error naming the variable, exit status 125.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct HostSetup {
   std::string host;               // PC_HOST: sdl, terminal, headless, or empty for the default
@@ -10,6 +12,7 @@ struct HostSetup {
   std::string capture = ".";      // PC_CAPTURE: folder for snaps and text captures
   std::string audio;              // PC_AUDIO: write all sound as a WAV file
   std::string film;               // PC_FILM: write the film of the run (hosts/common/film.h)
+  std::vector<uint64_t> filmSnaps;  // PC_FILMSNAP: frames to keep as pictures, by number
   double timeout = 3600;          // PC_TIMEOUT: virtual seconds (headless)
   bool realtime = false;          // PC_REALTIME=1
   bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)

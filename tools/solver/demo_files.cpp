@@ -13,6 +13,8 @@
 #include <regex>
 #include <sstream>
 
+#include "machine/seam.h"
+#include "machine/work_file.h"
 #include "tools/assetc/asset_formats.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +63,7 @@ bool PrepareDemoFolder(const std::string& gameDir, const std::string& folder, in
 }
 
 DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std::string& scriptPath,
-                   const std::string& name) {
+                   const std::string& name, const std::string& keptFrames) {
   DemoRun run;
   run.snapPath = folder + "/" + name + ".png";
   run.audioPath = folder + "/" + name + ".wav";
@@ -76,8 +78,9 @@ DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std
     setenv("PC_AUDIO", run.audioPath.c_str(), 1);
     setenv("PC_FILM", run.filmPath.c_str(), 1);
     for (const char* unset : {"PC_CPU", "PC_HEAP", "PC_VIDEO", "PC_SOUNDBLASTER", "PC_CLOCK", "PC_RECORD",
-                              "PC_TIMEOUT", "PC_REALTIME"})
+                              "PC_TIMEOUT", "PC_REALTIME", "PC_FILMSNAP"})
       unsetenv(unset);
+    if (!keptFrames.empty()) setenv("PC_FILMSNAP", keptFrames.c_str(), 1);
     if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(127);
     execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -85,6 +88,118 @@ DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
+}
+
+namespace {
+constexpr const char* SameAsBefore = "..";
+
+// A line of the kept film from the digests of its frames (16 hex digits, or ".." for a frame
+// that shows what the one before it showed).
+std::string FramesLine(const std::vector<std::string>& digests) {
+  std::string all, cut;
+  for (const std::string& digest : digests) {
+    all += digest + " ";
+    cut += digest.substr(0, 2);
+  }
+  return Sha256Hex(all).substr(0, 8) + " " + cut;
+}
+
+// The line of frames from `first` on that shows nothing new (left out of the kept film).
+std::string StillLine(uint64_t first, uint64_t framesShown) {
+  const uint64_t count = framesShown >= first + FramesALine - 1 ? FramesALine : framesShown + 1 - first;
+  return FramesLine(std::vector<std::string>(count, SameAsBefore));
+}
+
+std::string LineOf(const DemoFilm& film, uint64_t first) {
+  if (first > film.framesShown) return "";
+  const auto line = film.lines.find(first);
+  return line != film.lines.end() ? line->second : StillLine(first, film.framesShown);
+}
+
+bool ReadFramesHeader(std::istringstream& lines, DemoFilm& film) {
+  std::string line, word, counted;
+  while (std::getline(lines, line) && (line.empty() || line[0] == '#')) {
+  }
+  std::istringstream header(line);
+  return header >> word >> film.framesShown >> counted >> film.digest && word == "frames" && film.digest.size() == 64;
+}
+}  // namespace
+
+bool ReadRunFilm(const std::string& filmText, DemoFilm& film) {
+  film = DemoFilm{};
+  std::istringstream lines(filmText);
+  if (!ReadFramesHeader(lines, film)) return false;
+  std::string line;
+  std::getline(lines, line);  // the sound
+  std::vector<std::string> digests;
+  uint64_t first = 1;
+  auto finishLine = [&]() {
+    while (digests.size() < FramesALine && first + digests.size() <= film.framesShown) digests.push_back(SameAsBefore);
+    if (std::any_of(digests.begin(), digests.end(), [](const std::string& d) { return d != SameAsBefore; }))
+      film.lines[first] = FramesLine(digests);
+    digests.clear();
+    first += FramesALine;
+  };
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    uint64_t number = 0;
+    std::string seconds, digest;
+    if (!(fields >> number >> seconds >> digest) || digest.size() != 16 || number < first + digests.size() ||
+        number > film.framesShown)
+      return false;
+    while (number >= first + FramesALine) finishLine();
+    while (first + digests.size() < number) digests.push_back(SameAsBefore);
+    digests.push_back(digest);
+  }
+  while (first <= film.framesShown) finishLine();
+  return true;
+}
+
+bool ReadDemoFrames(const std::string& framesText, DemoFilm& film) {
+  film = DemoFilm{};
+  std::istringstream lines(framesText);
+  if (!ReadFramesHeader(lines, film)) return false;
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) return false;
+    film.lines[std::stoull(line.substr(0, space))] = line.substr(space + 1);
+  }
+  return true;
+}
+
+std::string DemoFramesText(const std::string& name, const DemoFilm& film) {
+  uint64_t counted = 0;
+  std::string text = "# " + name + "'s film: " + std::to_string(FramesALine) +
+                     " frames a line from the frame numbered first, a digest of the line, each frame's\n"
+                     "# digest cut to two hex digits (.. where a frame shows what the one before it showed)\n";
+  std::string body;
+  for (const auto& [first, line] : film.lines) {
+    body += std::to_string(first) + " " + line + "\n";
+    for (size_t at = 9; at + 2 <= line.size(); at += 2) counted += line.compare(at, 2, SameAsBefore) != 0;
+  }
+  return text + "frames " + std::to_string(film.framesShown) + " " + std::to_string(counted) + " " + film.digest +
+         "\n" + body;
+}
+
+uint64_t FirstDifferingFrame(const DemoFilm& before, const DemoFilm& now) {
+  if (before.digest == now.digest && before.framesShown == now.framesShown) return 0;
+  const uint64_t longest = std::max(before.framesShown, now.framesShown);
+  for (uint64_t first = 1; first <= longest; first += FramesALine) {
+    const std::string a = LineOf(before, first), b = LineOf(now, first);
+    if (a == b) continue;
+    for (size_t at = 9; at < std::max(a.size(), b.size()); at += 2)
+      if (at >= a.size() || at >= b.size() || a.compare(at, 2, b, at, 2) != 0) return first + (at - 9) / 2;
+    return first;
+  }
+  return 0;
+}
+
+std::string FrameText(uint64_t frame) {
+  char text[64];
+  std::snprintf(text, sizeof text, "frame %llu (%.3f s)", static_cast<unsigned long long>(frame),
+                static_cast<double>(frame * FramePeriod) / 1e9);
+  return text;
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -106,15 +221,9 @@ std::map<std::string, std::string> ReadManifest(const std::string& path) {
 }
 
 bool WriteManifest(const std::string& path, const std::map<std::string, std::string>& sums) {
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    for (const auto& [name, sum] : sums) file << sum << "  " << name << "\n";
-    if (!file.flush()) return false;
-  }
-  std::error_code failure;
-  fs::rename(temporary, path, failure);
-  return !failure;
+  std::string text;
+  for (const auto& [name, sum] : sums) text += sum + "  " + name + "\n";
+  return WriteWholeFile(path, text.data(), text.size());
 }
 
 int LifeIconsInSnap(const std::string& snapPath, const std::string& spriteGroupPath) {
