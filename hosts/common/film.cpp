@@ -8,12 +8,14 @@
 #include "hosts/common/sha256.h"
 
 namespace {
-// A digest of bytes in four lanes of 64 bits, eight bytes a step: fast enough to take every
-// frame of a run, and spread well enough that no change of a frame goes unseen in practice.
+// A digest of bytes in eight lanes of 64 bits, eight bytes a lane and step: fast enough to take
+// every frame of a run, and spread well enough that no change of a frame goes unseen in practice.
+constexpr int Lanes = 8;
+constexpr size_t StepBytes = 8 * Lanes;
 constexpr uint64_t MixA = 0x9E3779B97F4A7C15ull, MixB = 0xC2B2AE3D27D4EB4Full;
 
 uint64_t Rotate(uint64_t value, int count) { return (value << count) | (value >> (64 - count)); }
-uint64_t MixWord(uint64_t lane, uint64_t word) { return Rotate(lane ^ (word * MixB), 31) * MixA; }
+uint64_t MixWord(uint64_t lane, uint64_t word) { return Rotate(lane ^ word, 29) * MixA; }
 uint64_t Avalanche(uint64_t value) {
   value ^= value >> 33;
   value *= 0xFF51AFD7ED558CCDull;
@@ -22,11 +24,11 @@ uint64_t Avalanche(uint64_t value) {
   return value ^ (value >> 33);
 }
 
-// A digest taken in pieces: whole 32-byte steps go into the lanes, the rest waits for more.
+// A digest taken in pieces: whole steps go into the lanes, the rest waits for more.
 struct BytesDigest {
-  uint64_t lanes[4] = {MixA, MixB, ~MixA, ~MixB};
+  uint64_t lanes[Lanes] = {MixA, MixB, ~MixA, ~MixB, MixA ^ MixB, MixA + MixB, MixA * 3, MixB * 5};
   uint64_t length = 0;
-  uint8_t pending[32] = {};
+  uint8_t pending[StepBytes] = {};
   size_t pendingUsed = 0;
 };
 
@@ -38,40 +40,46 @@ uint64_t ReadWord(const uint8_t* at) {
   return word;
 }
 
+// The lanes are kept in registers, each its own chain of steps.
 void MixSteps(BytesDigest& digest, const uint8_t* at, size_t steps) {
-  uint64_t a = digest.lanes[0], b = digest.lanes[1], c = digest.lanes[2], d = digest.lanes[3];
-  for (; steps > 0; --steps, at += 32) {
+  uint64_t* l = digest.lanes;
+  uint64_t a = l[0], b = l[1], c = l[2], d = l[3], e = l[4], f = l[5], g = l[6], h = l[7];
+  for (; steps > 0; --steps, at += StepBytes) {
     a = MixWord(a, ReadWord(at));
     b = MixWord(b, ReadWord(at + 8));
     c = MixWord(c, ReadWord(at + 16));
     d = MixWord(d, ReadWord(at + 24));
+    e = MixWord(e, ReadWord(at + 32));
+    f = MixWord(f, ReadWord(at + 40));
+    g = MixWord(g, ReadWord(at + 48));
+    h = MixWord(h, ReadWord(at + 56));
   }
-  digest.lanes[0] = a, digest.lanes[1] = b, digest.lanes[2] = c, digest.lanes[3] = d;
+  l[0] = a, l[1] = b, l[2] = c, l[3] = d, l[4] = e, l[5] = f, l[6] = g, l[7] = h;
 }
 
 void AddBytes(BytesDigest& digest, const void* bytes, size_t count) {
   const uint8_t* at = static_cast<const uint8_t*>(bytes);
   digest.length += count;
   if (digest.pendingUsed > 0) {
-    const size_t take = count < 32 - digest.pendingUsed ? count : 32 - digest.pendingUsed;
+    const size_t take = count < StepBytes - digest.pendingUsed ? count : StepBytes - digest.pendingUsed;
     std::memcpy(digest.pending + digest.pendingUsed, at, take);
     digest.pendingUsed += take;
     at += take;
     count -= take;
-    if (digest.pendingUsed < 32) return;
+    if (digest.pendingUsed < StepBytes) return;
     MixSteps(digest, digest.pending, 1);
     digest.pendingUsed = 0;
   }
-  MixSteps(digest, at, count / 32);
-  digest.pendingUsed = count % 32;
-  std::memcpy(digest.pending, at + count / 32 * 32, digest.pendingUsed);
+  MixSteps(digest, at, count / StepBytes);
+  digest.pendingUsed = count % StepBytes;
+  std::memcpy(digest.pending, at + count / StepBytes * StepBytes, digest.pendingUsed);
 }
 
 uint64_t FinishBytes(BytesDigest digest) {
-  std::memset(digest.pending + digest.pendingUsed, 0, 32 - digest.pendingUsed);
+  std::memset(digest.pending + digest.pendingUsed, 0, StepBytes - digest.pendingUsed);
   MixSteps(digest, digest.pending, 1);
-  uint64_t value = digest.length * MixA;
-  for (int lane = 0; lane < 4; ++lane) value = Avalanche(value ^ Rotate(digest.lanes[lane], 7 + 13 * lane));
+  uint64_t value = digest.length * MixB;
+  for (int lane = 0; lane < Lanes; ++lane) value = Avalanche(value ^ Rotate(digest.lanes[lane], 7 * lane + 1));
   return value;
 }
 

@@ -1,5 +1,7 @@
 #include "machine/hardware/events.h"
 
+#include "machine/hardware/clock.h"
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -38,6 +40,7 @@ void SiftDown(size_t i) {
 }  // namespace
 
 void ScheduleEvent(VirtualTime due, EventHandler handler, QuietTest quiet) {
+  LowerDeliveryDeadline(due);
   Pending.push_back({due, NextOrder++, handler, quiet});
   SiftUp(Pending.size() - 1);
 }
