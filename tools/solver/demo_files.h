@@ -1,6 +1,7 @@
 // The regression demos of tests/demos: one script a level (levelNNN.script, the route the solver
-// found) and recordings of whole games (any other name), each replayed by the real game on the
-// headless PC. Their expected captures are kept as SHA-256 sums in manifest.sha256.
+// found) and scripts of whole games (any other name: a recording played in the window, a game
+// lost without a key), each replayed by the real game on the headless PC. Their expected
+// captures and films are kept as SHA-256 sums in manifest.sha256.
 #pragma once
 #include <cstdint>
 #include <map>
