@@ -117,6 +117,11 @@ TEST(DemoFilesTest, AChangedFilmNamesTheFirstFrameThatDiffers) {
   EXPECT_EQ(read.digest, kept.digest);
   EXPECT_EQ(read.framesShown, 100u);
   EXPECT_NE(DemoFramesText("level001", kept).find("\nframes 100 "), std::string::npos);
+  for (const char* broken : {"", "frames 100 7\n", "frames 100 7 " "0123456789abcdef0123456789abcdef\n"})
+    EXPECT_FALSE(ReadDemoFrames(broken, read)) << broken;
+  EXPECT_FALSE(ReadDemoFrames(DemoFramesText("level001", kept) + "x 1234abcd ....\n", read));
+  EXPECT_FALSE(ReadRunFilm(FilmText() + "12 not-a-line\n", read));
+  ASSERT_TRUE(ReadDemoFrames(DemoFramesText("level001", kept), read));
   struct Case {
     const char* what;
     uint64_t frames;

@@ -161,9 +161,11 @@ bool ReadDemoFrames(const std::string& framesText, DemoFilm& film) {
   if (!ReadFramesHeader(lines, film)) return false;
   std::string line;
   while (std::getline(lines, line)) {
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) return false;
-    film.lines[std::stoull(line.substr(0, space))] = line.substr(space + 1);
+    std::istringstream fields(line);
+    uint64_t first = 0;
+    std::string digest, frames;
+    if (!(fields >> first >> digest >> frames) || digest.size() != 8) return false;
+    film.lines[first] = digest + " " + frames;
   }
   return true;
 }
