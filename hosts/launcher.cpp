@@ -19,6 +19,8 @@
 
 #include "hosts/common/end_at_once.h"
 #include "hosts/common/go_bat.h"
+#include "hosts/common/capture.h"
+#include "hosts/common/film.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/read_file.h"
@@ -104,10 +106,33 @@ bool NamesStandardOutput(const std::string& path) {
          named.st_dev == output.st_dev && named.st_ino == output.st_ino;
 }
 
-// Sound goes to the host that plays it and to the WAV file of PC_AUDIO.
+uint32_t MixedRate = 0;
+
+// Sound goes to the host that plays it, to the WAV file of PC_AUDIO and to the film.
 void HeardSamples(const int16_t* samples, size_t count) {
   if (BaseHost.audioRate > 0 && BaseHost.AudioSamples) BaseHost.AudioSamples(samples, count);
   WriteWavSamples(samples, count);
+  if (!HostSettings.film.empty()) FilmSound(samples, count, MixedRate);
+}
+
+// Every frame goes to the film of PC_FILM (and the frames PC_FILMSNAP names to the capture
+// folder as frame-NNNNNN.png), then to the host.
+void FilmedFrame(const Frame& frame) {
+  FilmFrame(frame);
+  for (uint64_t number : HostSettings.filmSnaps) {
+    if (number != frame.number) continue;
+    char name[40];
+    std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(number));
+    const std::string path = HostSettings.capture + name;
+    if (!SnapFrame(frame, path)) ReportOutputLost("PC_CAPTURE", path, errno);
+  }
+  if (BaseHost.ShowFrame) BaseHost.ShowFrame(frame);
+}
+
+void FinishFilm() {
+  if (HostSettings.film.empty()) return;
+  const std::string text = FilmText();
+  if (!WriteOutputFile(HostSettings.film, text.data(), text.size())) ReportOutputLost("PC_FILM", HostSettings.film, errno);
 }
 
 void StopHost(int exitCode) {
@@ -116,6 +141,7 @@ void StopHost(int exitCode) {
   if (Scripted) FinishCaptures();
   if (!FinishRecording()) ReportOutputLost("PC_RECORD", HostSettings.record, errno);
   NoteOutputDone(RecordUnderWay);
+  FinishFilm();
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
   if (SayWrittenFactor) SayWhatGoBatHolds();
   errno = 0;
@@ -254,8 +280,13 @@ void CheckOutputPlaces() {
     SetupError("PC_CAPTURE", "cannot use", HostSettings.capture, errno);
   }
   if (!S_ISDIR(info.st_mode)) SetupError("PC_CAPTURE: no folder " + ShownValue(HostSettings.capture));
-  if (!HostSettings.record.empty() && !CheckOutputFile(HostSettings.record))
-    SetupError("PC_RECORD", "cannot write", HostSettings.record, errno);
+  const struct {
+    const char* setting;
+    const std::string& path;
+  } written[] = {{"PC_RECORD", HostSettings.record}, {"PC_FILM", HostSettings.film}};
+  for (const auto& output : written)
+    if (!output.path.empty() && !CheckOutputFile(output.path))
+      SetupError(output.setting, "cannot write", output.path, errno);
 }
 
 // PC_AUDIO: the mixer renders at the host's rate, or at the WAV file's own when the host takes
@@ -266,6 +297,16 @@ void StartWav(HostInterface& host) {
   if (!OpenWav(HostSettings.audio, rate)) SetupError("PC_AUDIO", "cannot write", HostSettings.audio, errno);
   WavUnderWay = NoteOutputUnderWay("PC_AUDIO", HostSettings.audio);
   host.audioRate = rate;
+  host.AudioSamples = HeardSamples;
+}
+
+// PC_FILM: every frame and all sound go to the film as well; the mixer renders at the host's
+// rate, or at the WAV file's when neither takes sound.
+void StartFilmOutput(HostInterface& host) {
+  if (HostSettings.film.empty() && HostSettings.filmSnaps.empty()) return;
+  StartFilm(true);
+  host.ShowFrame = FilmedFrame;
+  if (host.audioRate == 0) host.audioRate = WavRate;
   host.AudioSamples = HeardSamples;
 }
 
@@ -306,7 +347,10 @@ void Run(int argc, char** argv) {
   host.Stop = StopHost;
   host.StandardOutput = ProgramOutput;
   StartWav(host);
-  StandardOutputTaken = NamesStandardOutput(HostSettings.audio) || NamesStandardOutput(HostSettings.record);
+  StartFilmOutput(host);
+  MixedRate = host.audioRate;
+  StandardOutputTaken = NamesStandardOutput(HostSettings.audio) || NamesStandardOutput(HostSettings.record) ||
+                        NamesStandardOutput(HostSettings.film);
   PoweredOn = true;
   PowerOn(host, machine);
   if (Paced) StartPacing(MachineTime());

@@ -64,6 +64,7 @@ void ResetBiosKeyboard();              // keyboard.cpp: int 9, int 16h, the buff
 // keyboard.cpp: after the Pause key, holds the program (the clock stands still) until the next
 // key is pressed or the host asks the program to stop.
 void HoldWhilePaused();
+bool PausedByKey();  // the Pause key holds the program
 void ResetBiosTimer(uint32_t ticksAtPowerOn);  // timer.cpp: int 8, int 1Ah, the tick count
 bool BiosTimerHandlesTicks();                   // timer.cpp: int 8 is still the BIOS's own
 

@@ -77,12 +77,27 @@ void ChargeMemoryWrite(const void* destination, uint32_t count) {
   ChargeCost(video ? CostItem::VideoMemoryWrite : CostItem::MemoryMove, count);
 }
 
-void DeliverDueEvents() {
+VirtualTime DeliveryDeadline = 0;
+
+void LowerDeliveryDeadline(VirtualTime due) {
+  if (due < DeliveryDeadline) DeliveryDeadline = due;
+}
+
+namespace {
+// Nothing to deliver before the next event or poll, unless a line, a pause or a break waits.
+void FindDeliveryDeadline() {
+  const VirtualTime next = NextEventTime();
+  DeliveryDeadline = InterruptLinesRaised() || PausedByKey() || BreakRequested() ? 0 : next < NextPoll ? next : NextPoll;
+}
+}  // namespace
+
+void DeliverWhatIsDue() {
   if (Delivering || InInterruptHandler()) return;
   const VirtualTime now = MachineTime();
   if (now < NextPoll && now < NextEventTime() && !InterruptLinesRaised()) {  // nothing due
     HoldWhilePaused();
     DeliverBreakRequest();
+    FindDeliveryDeadline();
     return;
   }
   Delivering = true;
@@ -91,6 +106,7 @@ void DeliverDueEvents() {
   Delivering = false;
   HoldWhilePaused();
   DeliverBreakRequest();
+  FindDeliveryDeadline();
 }
 
 void PassTime(VirtualTime length) {
@@ -127,6 +143,7 @@ void PowerOn(const HostInterface& host, const MachineSettings& settings) {
   OutputLost = false;
   Delivering = false;
   NextPoll = 0;
+  DeliverAtNextCall();
   MachineActivity = 0;
   QuietActivity = 0;
   ResetClock(Settings.cpu);

@@ -31,12 +31,23 @@ void DrawOpenBoard() {
   DrawBoard();
 }
 
-void WaitForAnyKey() { ReadKey(); }
+// One key press leaves a screen: the second half of an extended key goes with it, so that it
+// reaches neither the name field nor the next screen's wait.
+void WaitForAnyKey() {
+  if (ReadKey() == 0) ReadKey();
+}
+
+// Keys that came before the name field opened (a held arrow key's repeats as the last life
+// ended) are not the name.
+void DiscardWaitingKeys() {
+  while (KeyPressed()) ReadKey();
+}
 
 }  // namespace
 
 std::string EnterName(int16_t x, int16_t y, uint8_t maxLength) {
   std::string name;
+  DiscardWaitingKeys();
   for (;;) {
     DrawNameField(x, y, maxLength, name);
     char key;

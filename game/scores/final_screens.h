@@ -14,9 +14,11 @@ constexpr std::string_view NameKeys =
 // the table, takes the player's name when the result enters, sorts it in, shows and saves the
 // new table, then waits for a key. Expects the screen faded out and leaves it so.
 void ShowHighScores(uint16_t levels);
-// The congratulation screen after the last level, until a key is pressed.
+// The congratulation screen after the last level, until a key is pressed. This screen and the
+// table are each left by one key press: an extended key with both its halves.
 void ShowAllLevelsDone();
 // Edits a name of at most `maxLength` (1 to 255) characters at (x, y) in the drawing target:
 // letters, digits and the space are added, Backspace removes, Enter or the last free place
-// ends the entry.
+// ends the entry. Keys waiting when the field opens are dropped: only keys typed into the open
+// field make the name.
 std::string EnterName(int16_t x, int16_t y, uint8_t maxLength);

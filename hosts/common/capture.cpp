@@ -96,15 +96,19 @@ bool WriteBothOrNeither(const std::string (&paths)[2], const std::string (&conte
 }
 }  // namespace
 
+bool SnapFrame(const Frame& frame, const std::string& path) {
+  if (frame.mode == FrameMode::Graphics)
+    return WritePngIndexed(path, frame.pixels, GraphicsWidth, GraphicsHeight, frame.palette);
+  int width = 0, height = 0;
+  FrameSize(frame, width, height);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  FrameToRgb(frame, rgb.data(), true, true);
+  return WritePngRgb(path, rgb.data(), width, height);
+}
+
 bool SnapScreen(const std::string& path) {
   ScanOutFrame(Captured);
-  if (Captured.mode == FrameMode::Graphics)
-    return WritePngIndexed(path, Captured.pixels, GraphicsWidth, GraphicsHeight, Captured.palette);
-  int width = 0, height = 0;
-  FrameSize(Captured, width, height);
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  FrameToRgb(Captured, rgb.data(), true, true);
-  return WritePngRgb(path, rgb.data(), width, height);
+  return SnapFrame(Captured, path);
 }
 
 bool CaptureText(const std::string& pathWithoutExtension, std::string& failed) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "hosts/common/settings_file.h"
 #include "machine/settings.h"
@@ -28,6 +29,20 @@ void ReadFlag(const char* name, bool& flag) {
     if (!ParseFlag(v, flag)) RefuseSetting(name, v, "0 or 1");
   }
 }
+
+// Whole numbers separated by commas, at most a few (each frame kept is a picture file).
+bool ReadFrameNumbers(const char* text, std::vector<uint64_t>& numbers) {
+  constexpr size_t MostFrames = 100;
+  std::string rest = text;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    uint64_t number = 0;
+    if (!ParseWhole(rest.substr(0, comma).c_str(), number) || numbers.size() >= MostFrames) return false;
+    numbers.push_back(number);
+    if (comma == std::string::npos) return true;
+    rest = rest.substr(comma + 1);
+  }
+}
 }  // namespace
 
 void ReadHostSettings() {
@@ -45,6 +60,10 @@ void ReadHostSettings() {
     HostSettings.capture = v;
   }
   if (const char* v = get("PC_AUDIO")) HostSettings.audio = v;
+  if (const char* v = get("PC_FILM")) HostSettings.film = v;
+  if (const char* v = get("PC_FILMSNAP")) {
+    if (!ReadFrameNumbers(v, HostSettings.filmSnaps)) BadSetting("PC_FILMSNAP", v, "frame numbers, as 869,870");
+  }
   if (const char* v = get("PC_TIMEOUT")) {
     if (!ParseNumber(v, HostSettings.timeout) || !(HostSettings.timeout > 0 && HostSettings.timeout < 1e7))
       RefuseSetting("PC_TIMEOUT", v, "virtual seconds");

@@ -3,7 +3,9 @@
 // machine reads its own: machine/settings.h). A bad value is a one-line error naming the
 // variable, or the file and its line, exit status 125.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // How the window scales the picture: sharp (a whole multiple first, nearest-neighbour, then
 // smoothly to the fit: even pixels; the same as nearest where the fit is a whole multiple),
@@ -16,6 +18,8 @@ struct HostSetup {
   std::string record;             // PC_RECORD: write every key event as a script
   std::string capture = ".";      // PC_CAPTURE: folder for snaps and text captures
   std::string audio;              // PC_AUDIO: write all sound as a WAV file
+  std::string film;               // PC_FILM: write the film of the run (hosts/common/film.h)
+  std::vector<uint64_t> filmSnaps;  // PC_FILMSNAP: frames to keep as pictures, by number
   double timeout = 3600;          // PC_TIMEOUT: virtual seconds (headless)
   bool realtime = false;          // PC_REALTIME=1
   bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)

@@ -61,7 +61,17 @@ bool OpenWav(const std::string& path, uint32_t rate) {
 void WriteWavSamples(const int16_t* samples, size_t count) {
   if (!Wav) return;
   errno = 0;
-  for (size_t i = 0; i < count; ++i) PutLittleEndian(Wav, static_cast<uint16_t>(samples[i]), 2);
+  uint8_t bytes[1024];
+  for (size_t done = 0; done < count;) {
+    const size_t take = count - done < sizeof bytes / 2 ? count - done : sizeof bytes / 2;
+    for (size_t i = 0; i < take; ++i) {
+      const uint16_t sample = static_cast<uint16_t>(samples[done + i]);
+      bytes[2 * i] = static_cast<uint8_t>(sample);
+      bytes[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+    }
+    std::fwrite(bytes, 1, 2 * take, Wav);
+    done += take;
+  }
   WavSamples += count;
   if (std::ferror(Wav)) LoseWav();
 }

@@ -39,3 +39,6 @@ bool WebTestMode();
 void StartWebTest();
 // The program waits for a key with nothing scheduled: the test's next moment.
 VirtualTime WebTestWaitForInput(VirtualTime now);
+// The test mode keeps the film of the run (hosts/common/film.h); at the end the page's test
+// finds its summary in Module.test.film: {shown, counted, digest}.
+void ShowWebTestFilm();

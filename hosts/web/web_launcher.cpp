@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/film.h"
 #include "hosts/web/web_host.h"
 #include "machine/settings.h"
 #include "runtime/program.h"
@@ -75,6 +76,7 @@ void KeepPace(VirtualTime now) {
 void WebShowFrame(const Frame& frame) {
   const VirtualTime now = frame.time;
   if (WebTestMode()) {
+    FilmFrame(frame);
     if (emscripten_get_now() - LastYield < TestYieldInterval) return;
     emscripten_sleep(0);
     LastYield = emscripten_get_now();
@@ -110,6 +112,7 @@ void WebStandardOutput(const char* text, size_t length) {
 
 void WebStop(int) {
   std::fflush(stdout);
+  if (WebTestMode()) ShowWebTestFilm();
   CloseWebKeys();
   CloseWebAudio();
   SettleWebFiles();

@@ -6,9 +6,11 @@
 //
 // The page's side is Module.test: the PC sets `held`, `time` (ns) and `idle` when it stops;
 // the test answers with go({until: ns}), go({idle: true}) (the next moment the program waits
-// for a key with nothing scheduled) or go({end: true}) (no more stops).
+// for a key with nothing scheduled) or go({end: true}) (no more stops). At the end it finds the
+// film of the run in `film`.
 #include <emscripten.h>
 
+#include "hosts/common/film.h"
 #include "hosts/web/web_host.h"
 
 namespace {
@@ -66,7 +68,20 @@ bool WebTestMode() {
   return on;
 }
 
-void StartWebTest() { Hold(0, false); }
+void StartWebTest() {
+  StartFilm(false);
+  Hold(0, false);
+}
+
+EM_JS(void, AnnounceFilm, (double shown, double counted, const char* digest), {
+  Module.test.film = {shown: shown, counted: counted, digest: UTF8ToString(digest)};
+});
+
+void ShowWebTestFilm() {
+  const FilmSummary film = SummariseFilm();
+  AnnounceFilm(static_cast<double>(film.framesShown), static_cast<double>(film.framesCounted),
+               film.framesDigest.c_str());
+}
 
 VirtualTime WebTestWaitForInput(VirtualTime now) {
   if (IdleWanted) {

@@ -201,6 +201,8 @@ uint8_t ShiftFlags() { return BiosByte(BiosShiftFlags); }
 // key pressed (not a shift key) ends the pause, and is used up; a host's stop request ends it
 // too. A host that has no more input while the clock stands still (a script run out) ends the
 // program as at any other wait for a key.
+bool PausedByKey() { return (BiosByte(BiosKeyboardFlags2) & PausedBit) != 0; }
+
 void HoldWhilePaused() {
   uint8_t& flags2 = BiosByte(BiosKeyboardFlags2);
   if (!(flags2 & PausedBit)) return;

@@ -49,6 +49,7 @@ void RequestBreak(int exitCode) {
   if (BreakPending || BreakTaken) return;
   BreakCode = exitCode;
   BreakPending = true;
+  DeliverAtNextCall();
 }
 
 int PendingBreakCode() { return BreakCode; }

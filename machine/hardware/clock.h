@@ -9,7 +9,8 @@
 #include "machine/hardware/cost_table.h"
 #include "machine/virtual_time.h"
 
-// The current virtual time.
+// The current virtual time (the clock's own variable, read inline by the check below).
+extern VirtualTime ClockTime;
 VirtualTime MachineTime();
 
 // Adds the cost of `count` calls of a kind to the clock, scaled by PC_CPU for CPU work; the
@@ -35,5 +36,18 @@ void ChargeMemoryWrite(const void* destination, uint32_t count);
 // on the way at its own time. Delay and busy waits use it.
 void PassTime(VirtualTime length);
 
-// Delivers everything due at the current time (interrupts permitting).
-void DeliverDueEvents();
+// Before this time a charged call has nothing to deliver: no event is due, the host's poll is
+// not, no interrupt line is raised, and no pause or break waits. The wiring works it out after
+// each delivery; what may bring something sooner lowers it: an event scheduled, a line raised,
+// a handler run (it may have paused the PC), a break asked for.
+extern VirtualTime DeliveryDeadline;
+inline void DeliverAtNextCall() { DeliveryDeadline = 0; }
+void LowerDeliveryDeadline(VirtualTime due);
+
+// Delivers everything due at the current time (interrupts permitting). The check of the
+// deadline is inline: most calls have nothing to deliver.
+void DeliverWhatIsDue();
+inline void DeliverDueEvents() {
+  if (ClockTime < DeliveryDeadline) return;
+  DeliverWhatIsDue();
+}

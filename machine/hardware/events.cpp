@@ -1,5 +1,7 @@
 #include "machine/hardware/events.h"
 
+#include "machine/hardware/clock.h"
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -48,6 +50,7 @@ uint64_t ReserveEventPlaces(uint64_t count) {
 }
 
 void ScheduleEventInPlace(uint64_t place, VirtualTime due, EventHandler handler, QuietTest quiet) {
+  LowerDeliveryDeadline(due);
   Pending.push_back({due, place, handler, quiet});
   SiftUp(Pending.size() - 1);
 }

@@ -1,6 +1,7 @@
 #include "machine/hardware/pic.h"
 
 #include "machine/cpu.h"
+#include "machine/hardware/clock.h"
 #include "machine/hardware/ports.h"
 #include "machine/internal.h"
 
@@ -23,7 +24,10 @@ void WritePic(uint16_t, uint8_t value) {
 }
 }  // namespace
 
-void RaiseInterruptLine(uint8_t line) { Requested = static_cast<uint8_t>(Requested | (1 << line)); }
+void RaiseInterruptLine(uint8_t line) {
+  Requested = static_cast<uint8_t>(Requested | (1 << line));
+  DeliverAtNextCall();
+}
 
 uint32_t EndOfInterruptCount() { return EndOfInterrupts; }
 
@@ -47,6 +51,7 @@ void DeliverPendingInterrupts() {
     CallFar(GetInterruptVector(static_cast<uint8_t>(8 + line)), registers);
     SetInterruptFlag(true);  // IRET restores the flags of the interrupted code
     InHandler = false;
+    DeliverAtNextCall();  // the handler may have paused the PC
   }
 }
 

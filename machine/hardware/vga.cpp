@@ -166,8 +166,8 @@ void ScanOut(Frame& frame, VirtualTime now) {
     std::memcpy(frame.palette, TextColours, sizeof TextColours);
   }
   // Text memory is there in either mode (text captures read it whatever is shown).
-  const uint8_t* cells = RealPointer(TextSegment, 0);
-  for (int i = 0; i < TextColumns * TextRows; ++i) frame.cells[i] = {cells[2 * i], cells[2 * i + 1]};
+  static_assert(sizeof(TextCell) == 2, "a cell as text memory holds it: character, attribute");
+  std::memcpy(frame.cells, RealPointer(TextSegment, 0), sizeof frame.cells);
   frame.cursor = ScannedCursor();
   frame.cellWidth = static_cast<uint8_t>(TextCellWidth());
   frame.cellHeight = static_cast<uint8_t>(TextCellHeight());

@@ -73,6 +73,11 @@ std::vector<TextCase> TextCases() {
       {"equal colours climb through all values", 0, 0, "HHHH", 253, 253,
        {{'H', 0, 0, 0}, {'H', 8, 0, 1}, {'H', 16, 0, 2}, {'H', 24, 0, 3}}},
       {"reversed colours climb as well", 0, 0, "HH", 250, 10, {{'H', 0, 0, 0}, {'H', 8, 0, 1}}},
+      // Past 16 rows 250 + ramp wraps round to 10 within 8 bits, and past 156 rows 200 + ramp to
+      // 100, but as whole numbers it never comes back: the ramp climbs on.
+      {"reversed colours climb past the wrap", 0, 0, "HHHH", 250, 10,
+       {{'H', 0, 0, 0}, {'H', 8, 0, 1}, {'H', 16, 0, 2}, {'H', 24, 0, 3}}},
+      {"255 to 0 climbs from its first row", 0, 0, "HH", 255, 0, {{'H', 0, 0, 0}, {'H', 8, 0, 1}}},
       {"the empty text", 0, 0, "", 244, 249, {}},
   };
   // 41 characters from column 0: the 41st starts the second line.
@@ -84,6 +89,9 @@ std::vector<TextCase> TextCases() {
   TextCase bottom{"the last line is drawn in part", 0, 190, std::string(90, 'O'), 244, 249, {}};
   for (int i = 0; i < 80; ++i) bottom.glyphs.push_back({'O', 8 * (i % 40), 190 + 9 * (i / 40), i});
   cases.push_back(bottom);
+  TextCase reversed{"a long reversed ramp", 0, 0, std::string(21, 'H'), 200, 100, {}};
+  for (int i = 0; i < 21; ++i) reversed.glyphs.push_back({'H', 8 * i, 0, i});
+  cases.push_back(reversed);
   return cases;
 }
 
@@ -123,6 +131,25 @@ TEST_F(Text, TextIsClippedToASmallerWindowAndWrapsAtItsRightEdge) {
     }
   }
   EXPECT_EQ(Surface(), expected);
+}
+
+// A second line, after a line break or a wrap at the right edge, that starts on any of the last
+// rows of a smaller clip window is drawn down to its bottom row; one that would start below it
+// is not drawn.
+TEST_F(Text, ASecondLineStartingOnAnyOfTheLastRowsIsDrawnInPart) {
+  ClipRight = 100;
+  ClipBottom = 120;
+  for (const bool wrapped : {false, true}) {
+    for (int top = ClipBottom - 9; top <= ClipBottom + 1; ++top) {
+      ClearTarget();
+      const int16_t x = wrapped ? ClipRight - 7 : 10;
+      DrawText(x, static_cast<int16_t>(top - 9), wrapped ? "HH" : "H" + Break + "H", 244, 249);
+      std::vector<uint8_t> expected = Expected({{'H', x, top - 9, 0}, {'H', x, top, 1}}, 244, 249);
+      for (int y = ClipBottom + 1; y < ScreenHeight; ++y)
+        for (int column = 0; column < ScreenWidth; ++column) expected[y * ScreenWidth + column] = 0;
+      ASSERT_EQ(Surface(), expected) << (wrapped ? "wrapped" : "line break") << ", second line at row " << top;
+    }
+  }
 }
 
 TEST_F(Text, DrawGlyphRowSetsTheBitsFromTheLeft) {

@@ -1,4 +1,4 @@
-// The outputs of a run (the WAV file, the recording, the captures, standard output) on a disk
+// The outputs of a run (the WAV file, the recording, the film, the captures, standard output) on a disk
 // that is full, under a file-size limit (`ulimit -f`, whose signal the programs do not die of)
 // or in a place that cannot take them: the run ends with one line naming the output and exit
 // status 74, and leaves no part of the file behind. The files the programs replace themselves
@@ -42,6 +42,10 @@ const LostOutput LostOutputs[] = {
      "PC_AUDIO: cannot write run.wav: File too large\n", "run.wav"},
     {"recording on a full disk", {{"PC_RECORD", "keys"}}, "idle\ntype " + std::string(200, 'a') + "\npress Escape\n",
      1024, "PC_RECORD: cannot write keys: File too large\n", "keys"},
+    {"film on a full disk", {{"PC_FILM", "run.film"}}, "idle\nwait 1s\npress Escape\n", 2048,
+     "PC_FILM: cannot write run.film: File too large\n", "run.film"},
+    {"frame of the film on a full disk", {{"PC_FILMSNAP", "40"}}, "idle\npress Escape\n", 4096,
+     "PC_CAPTURE: cannot write ./frame-000040.png: File too large\n", "frame-000040.png"},
     {"capture on a full disk", {}, "idle\nsnap title\npress Escape\n", 4096,
      "PC_CAPTURE: cannot write ./title.png: File too large\n", "title.png"},
     {"capture on a disk full at once", {}, "idle\nsnap title\npress Escape\n", 1024,

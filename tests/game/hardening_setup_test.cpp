@@ -58,6 +58,15 @@ const BadSetup BadSetups[] = {
     {{{"PC_RECORD", "."}}, "", "PC_RECORD: cannot write"},
     {{{"PC_RECORD", "no-such-folder/keys"}}, "", "PC_RECORD: cannot write"},
     {{{"PC_AUDIO", "."}}, "", "PC_AUDIO: cannot write"},
+    {{{"PC_FILM", "."}}, "", "PC_FILM: cannot write"},
+    {{{"PC_FILM", "film"}}, "", "PC_FILM: cannot write film: a link, never written through",
+     [](const std::string& folder) {
+       WriteFileBytes(folder + "/elsewhere", "");
+       std::filesystem::create_symlink("elsewhere", folder + "/film");
+     }},
+    {{{"PC_FILMSNAP", "12,x"}}, "", "PC_FILMSNAP: bad value"},
+    {{{"PC_FILMSNAP", ""}}, "", "PC_FILMSNAP: bad value"},
+    {{{"PC_FILMSNAP", "1,,2"}}, "", "PC_FILMSNAP: bad value"},
     {{{"PC_SCRIPT", "."}}, "", "PC_SCRIPT: cannot read"},
     {{{"PC_SCRIPT", "no-such-script"}}, "", "PC_SCRIPT: cannot read"},
     // Captures go into the capture folder only.

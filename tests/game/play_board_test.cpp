@@ -73,6 +73,23 @@ TEST_F(PlayLevelFileTest, LoadsColumnAfterColumnAndCountsMarkedCells) {
   }
 }
 
+// A level file may hold any byte in a cell: only the marked value 2 is a cell to clear (a
+// level whose other values counted could never be completed).
+TEST_F(PlayLevelFileTest, OnlyMarkedCellsCountWhateverElseTheFileHolds) {
+  EnterTempFolder();
+  std::string bytes(510, '\0');
+  int marked = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(i % 256);
+    marked += i % 256 == CellMarked;
+  }
+  WriteFileBytes(folder + "/Zanb0001.Rel", bytes);
+  LoadLevel("Zanb0001.Rel");
+  EXPECT_EQ(CellsToClear, marked);
+  EXPECT_EQ(marked, 2);
+  EXPECT_EQ(BoardCell(30, 17), 509 % 256) << "the other values are kept as they are";
+}
+
 TEST_F(PlayLevelFileTest, LevelWithoutMarkedCellsHasNothingToClear) {
   EnterTempFolder();
   WriteFileBytes(folder + "/Zanb0001.Rel", std::string(510, '\1'));

@@ -63,6 +63,19 @@ TEST(ScoresNameEntryTest, TheFieldTakesLettersDigitsAndSpaces) {
   EXPECT_EQ(ReadKey(), 'q');
 }
 
+// A held arrow key's repeats, typed before the field opened, and the second half of an arrow
+// key that a screen before it read only half of, are not the name.
+TEST(ScoresNameEntryTest, KeysThatCameBeforeTheFieldOpenedAreNotTheName) {
+  StartTestMachine();
+  InitGraphics();
+  SetVideoMode(0x13);
+  QueueKeys({"Right", "K", "Up", "Left"});
+  Delay(600);
+  EXPECT_EQ(ReadKey(), 0) << "the first half of Right";
+  QueueKeys({"A", "Down", "n", "Enter"});
+  EXPECT_EQ(EnterName(130, 165, 10), "aPn") << "keys typed into the open field keep their rules";
+}
+
 TEST(ScoresNameEntryTest, TheFieldShowsTheNameFollowedByUnderscores) {
   StartTestMachine();
   InitGraphics();

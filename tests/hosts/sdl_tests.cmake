@@ -52,6 +52,15 @@ if(TARGET Zanbrel)
   endforeach()
 endif()
 
+# Every frame of a game played in the window is the frame the headless host shows for the same
+# script (the page's test compares the same script's film in the browser).
+if(TARGET Zanbrel)
+  add_test(NAME sdl_window_film
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_window_film_test.sh $<TARGET_FILE:Zanbrel> ${ZANBREL_GAME_DIR}
+            ${CMAKE_SOURCE_DIR}/tests/web/web_game.script)
+  set_tests_properties(sdl_window_film PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
+endif()
+
 # Gamepads and the focus pause: the game with a virtual gamepad in the window.
 if(TARGET zgame)
   add_executable(sdl_gamepad_game ${CMAKE_CURRENT_LIST_DIR}/sdl_gamepad/sdl_gamepad_main.cpp)

@@ -48,11 +48,18 @@ export function readPng(path) {
   return {width, height, rgb};
 }
 
-// Runs a program of the native build headless in `folder` with the script there.
-export function runHeadless(program, folder, scriptPath) {
+// Runs a program of the native build headless in `folder` with the script there, writing the
+// run's film to `filmPath`.
+export function runHeadless(program, folder, scriptPath, filmPath) {
   const run = spawnSync(program, [], {cwd: folder, encoding: 'latin1', timeout: 120000,
-    env: {...process.env, PC_HOST: 'headless', PC_SCRIPT: scriptPath, PC_CAPTURE: folder}});
+    env: {...process.env, PC_HOST: 'headless', PC_SCRIPT: scriptPath, PC_CAPTURE: folder, PC_FILM: filmPath}});
   return {status: run.status, output: (run.stdout || '') + (run.stderr || '')};
+}
+
+// The "frames" line of a film (hosts/common/film.h): {shown, counted, digest}.
+export function readFilmFrames(path) {
+  const [, shown, counted, digest] = /^frames (\d+) (\d+) (\S+)$/m.exec(readFileSync(path, 'latin1'));
+  return {shown: Number(shown), counted: Number(counted), digest};
 }
 
 // The script language's commands the page's test plays (the key names it uses).

@@ -13,7 +13,7 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {parseScript, readPng, runHeadless} from './snaps.mjs';
+import {parseScript, readFilmFrames, readPng, runHeadless} from './snaps.mjs';
 
 const [pageFolder, nativeBuild, screenshotPath] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
@@ -129,11 +129,12 @@ function samePicture(canvas, snapPath) {
 }
 
 // Runs the script headless in `folder` and on the page (program and settings in the page's
-// address), and compares every snap.
+// address), and compares every snap and the film of every frame.
 async function compareRun(page, url, program, folder, scriptName, options = {}) {
   const scriptPath = join(here, scriptName);
   const text = readFileSync(scriptPath, 'utf8');
-  const headless = runHeadless(join(nativeBuild, program), folder, scriptPath);
+  const filmPath = join(folder, scriptName + '.film');
+  const headless = runHeadless(join(nativeBuild, program), folder, scriptPath, filmPath);
   check(headless.status === 0, `${scriptName}: the headless run ends with status 0 (${headless.status}) ${headless.status ? headless.output : ''}`);
   const clock = /^\s*clock\s+(\S+)/m.exec(text);
   await page.navigate(`${url}?program=${program}&test${clock ? '&PC_CLOCK=' + clock[1] : ''}`);
@@ -144,6 +145,12 @@ async function compareRun(page, url, program, folder, scriptName, options = {}) 
   }
   const ended = await page.waitFor('(t => t.ended !== null ? {code: t.ended} : null)(window.zanbrelTest)', 120);
   check(ended.code === 0, `${scriptName}: the program ends in the page with status 0 (${ended.code})`);
+  const film = await page.evaluate('window.zanbrelTest.film');
+  const expected = readFilmFrames(filmPath);
+  check(film && film.digest === expected.digest && film.shown === expected.shown,
+        `${scriptName}: the page's film is the headless host's (${film && film.shown} frames ${film && film.digest}, ` +
+        `headless ${expected.shown} ${expected.digest})`);
+  rmSync(filmPath);
 }
 
 const work = mkdtempSync(join(tmpdir(), 'zanbrel-web-'));

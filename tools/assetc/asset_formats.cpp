@@ -67,9 +67,8 @@ Bytes EncodePicture(const PictureGrid& picture, const PaletteBytes* palette) {
   Bytes packed = PackPixels(picture.Pixels);
   bool usePacked = packed.size() < picture.Pixels.size();
   const Bytes& pixels = usePacked ? packed : picture.Pixels;
-  Bytes record;
+  Bytes record(SquHeaderSize, 0);
   record.reserve(SquHeaderSize + (palette ? palette->size() : 0) + pixels.size());
-  record.resize(SquHeaderSize, 0);
   record[4] = 3;
   record[5] = 'S';
   record[6] = 'Q';

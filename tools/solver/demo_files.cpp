@@ -13,6 +13,8 @@
 #include <strings.h>
 #include <sstream>
 
+#include "machine/seam.h"
+#include "machine/work_file.h"
 #include "tools/assetc/asset_formats.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +32,6 @@ bool SameText(const std::string& a, const std::string& b, bool anyCase) {
   return a.size() == b.size() && (anyCase ? strncasecmp(a.data(), b.data(), a.size()) == 0 : a == b);
 }
 
-uint32_t RotateRight(uint32_t value, int count) { return (value >> count) | (value << (32 - count)); }
 }  // namespace
 
 int NumberInName(const std::string& name, const std::string& prefix, size_t fewest, size_t most,
@@ -79,10 +80,11 @@ bool PrepareDemoFolder(const std::string& gameDir, const std::string& folder, in
 }
 
 DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std::string& scriptPath,
-                   const std::string& name) {
+                   const std::string& name, const std::string& keptFrames) {
   DemoRun run;
   run.snapPath = folder + "/" + name + ".png";
   run.audioPath = folder + "/" + name + ".wav";
+  run.filmPath = folder + "/" + name + ".film";
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
@@ -91,9 +93,11 @@ DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std
     setenv("PC_SCRIPT", scriptPath.c_str(), 1);
     setenv("PC_CAPTURE", folder.c_str(), 1);
     setenv("PC_AUDIO", run.audioPath.c_str(), 1);
+    setenv("PC_FILM", run.filmPath.c_str(), 1);
     for (const char* unset : {"PC_CPU", "PC_HEAP", "PC_VIDEO", "PC_SOUNDBLASTER", "PC_CLOCK", "PC_RECORD",
-                              "PC_TIMEOUT", "PC_REALTIME"})
+                              "PC_TIMEOUT", "PC_REALTIME", "PC_FILMSNAP"})
       unsetenv(unset);
+    if (!keptFrames.empty()) setenv("PC_FILMSNAP", keptFrames.c_str(), 1);
     if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(127);
     execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -103,45 +107,118 @@ DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std
   return run;
 }
 
-std::string Sha256Hex(const std::string& bytes) {
-  static const uint32_t k[64] = {
-      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::string message = bytes;
-  const uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
-  message += '\x80';
-  while (message.size() % 64 != 56) message += '\0';
-  for (int i = 7; i >= 0; --i) message += static_cast<char>(bits >> (8 * i));
-  for (size_t block = 0; block < message.size(); block += 64) {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
-      const auto* p = reinterpret_cast<const uint8_t*>(message.data() + block + 4 * i);
-      w[i] = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-    }
-    for (int i = 16; i < 64; ++i) {
-      const uint32_t s0 = RotateRight(w[i - 15], 7) ^ RotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      const uint32_t s1 = RotateRight(w[i - 2], 17) ^ RotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-    for (int i = 0; i < 64; ++i) {
-      const uint32_t t1 = hh + (RotateRight(e, 6) ^ RotateRight(e, 11) ^ RotateRight(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
-      const uint32_t t2 = (RotateRight(a, 2) ^ RotateRight(a, 13) ^ RotateRight(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      hh = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
-    }
-    const uint32_t add[8] = {a, b, c, d, e, f, g, hh};
-    for (int i = 0; i < 8; ++i) h[i] += add[i];
+namespace {
+constexpr const char* SameAsBefore = "..";
+
+// A line of the kept film from the digests of its frames (16 hex digits, or ".." for a frame
+// that shows what the one before it showed).
+std::string FramesLine(const std::vector<std::string>& digests) {
+  std::string all, cut;
+  for (const std::string& digest : digests) {
+    all += digest + " ";
+    cut += digest.substr(0, 2);
   }
-  char hex[65];
-  for (int i = 0; i < 8; ++i) std::snprintf(hex + 8 * i, 9, "%08x", h[i]);
-  return hex;
+  return Sha256Hex(all).substr(0, 8) + " " + cut;
+}
+
+// The line of frames from `first` on that shows nothing new (left out of the kept film).
+std::string StillLine(uint64_t first, uint64_t framesShown) {
+  const uint64_t count = framesShown >= first + FramesALine - 1 ? FramesALine : framesShown + 1 - first;
+  return FramesLine(std::vector<std::string>(count, SameAsBefore));
+}
+
+std::string LineOf(const DemoFilm& film, uint64_t first) {
+  if (first > film.framesShown) return "";
+  const auto line = film.lines.find(first);
+  return line != film.lines.end() ? line->second : StillLine(first, film.framesShown);
+}
+
+bool ReadFramesHeader(std::istringstream& lines, DemoFilm& film) {
+  std::string line, word, counted;
+  while (std::getline(lines, line) && (line.empty() || line[0] == '#')) {
+  }
+  std::istringstream header(line);
+  return header >> word >> film.framesShown >> counted >> film.digest && word == "frames" && film.digest.size() == 64;
+}
+}  // namespace
+
+bool ReadRunFilm(const std::string& filmText, DemoFilm& film) {
+  film = DemoFilm{};
+  std::istringstream lines(filmText);
+  if (!ReadFramesHeader(lines, film)) return false;
+  std::string line;
+  std::getline(lines, line);  // the sound
+  std::vector<std::string> digests;
+  uint64_t first = 1;
+  auto finishLine = [&]() {
+    while (digests.size() < FramesALine && first + digests.size() <= film.framesShown) digests.push_back(SameAsBefore);
+    if (std::any_of(digests.begin(), digests.end(), [](const std::string& d) { return d != SameAsBefore; }))
+      film.lines[first] = FramesLine(digests);
+    digests.clear();
+    first += FramesALine;
+  };
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    uint64_t number = 0;
+    std::string seconds, digest;
+    if (!(fields >> number >> seconds >> digest) || digest.size() != 16 || number < first + digests.size() ||
+        number > film.framesShown)
+      return false;
+    while (number >= first + FramesALine) finishLine();
+    while (first + digests.size() < number) digests.push_back(SameAsBefore);
+    digests.push_back(digest);
+  }
+  while (first <= film.framesShown) finishLine();
+  return true;
+}
+
+bool ReadDemoFrames(const std::string& framesText, DemoFilm& film) {
+  film = DemoFilm{};
+  std::istringstream lines(framesText);
+  if (!ReadFramesHeader(lines, film)) return false;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    uint64_t first = 0;
+    std::string digest, frames;
+    if (!(fields >> first >> digest >> frames) || digest.size() != 8) return false;
+    film.lines[first] = digest + " " + frames;
+  }
+  return true;
+}
+
+std::string DemoFramesText(const std::string& name, const DemoFilm& film) {
+  uint64_t counted = 0;
+  std::string text = "# " + name + "'s film: " + std::to_string(FramesALine) +
+                     " frames a line from the frame numbered first, a digest of the line, each frame's\n"
+                     "# digest cut to two hex digits (.. where a frame shows what the one before it showed)\n";
+  std::string body;
+  for (const auto& [first, line] : film.lines) {
+    body += std::to_string(first) + " " + line + "\n";
+    for (size_t at = 9; at + 2 <= line.size(); at += 2) counted += line.compare(at, 2, SameAsBefore) != 0;
+  }
+  return text + "frames " + std::to_string(film.framesShown) + " " + std::to_string(counted) + " " + film.digest +
+         "\n" + body;
+}
+
+uint64_t FirstDifferingFrame(const DemoFilm& before, const DemoFilm& now) {
+  if (before.digest == now.digest && before.framesShown == now.framesShown) return 0;
+  const uint64_t longest = std::max(before.framesShown, now.framesShown);
+  for (uint64_t first = 1; first <= longest; first += FramesALine) {
+    const std::string a = LineOf(before, first), b = LineOf(now, first);
+    if (a == b) continue;
+    for (size_t at = 9; at < std::max(a.size(), b.size()); at += 2)
+      if (at >= a.size() || at >= b.size() || a.compare(at, 2, b, at, 2) != 0) return first + (at - 9) / 2;
+    return first;
+  }
+  return 0;
+}
+
+std::string FrameText(uint64_t frame) {
+  char text[64];
+  std::snprintf(text, sizeof text, "frame %llu (%.3f s)", static_cast<unsigned long long>(frame),
+                static_cast<double>(frame * FramePeriod) / 1e9);
+  return text;
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -163,15 +240,9 @@ std::map<std::string, std::string> ReadManifest(const std::string& path) {
 }
 
 bool WriteManifest(const std::string& path, const std::map<std::string, std::string>& sums) {
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    for (const auto& [name, sum] : sums) file << sum << "  " << name << "\n";
-    if (!file.flush()) return false;
-  }
-  std::error_code failure;
-  fs::rename(temporary, path, failure);
-  return !failure;
+  std::string text;
+  for (const auto& [name, sum] : sums) text += sum + "  " + name + "\n";
+  return WriteWholeFile(path, text.data(), text.size());
 }
 
 int LifeIconsInSnap(const std::string& snapPath, const std::string& spriteGroupPath) {

@@ -1,11 +1,14 @@
 // The regression demos of tests/demos: one script a level (levelNNN.script, the route the solver
-// found) and recordings of whole games (any other name), each replayed by the real game on the
-// headless PC. Their expected captures are kept as SHA-256 sums in manifest.sha256.
+// found) and scripts of whole games (any other name: a recording played in the window, a game
+// lost without a key), each replayed by the real game on the headless PC. Their expected
+// captures and films are kept as SHA-256 sums in manifest.sha256.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "hosts/common/sha256.h"
 
 // The level a demo plays (levelNNN.script gives NNN), or 0 for a demo of the whole game folder.
 int DemoLevel(const std::string& scriptName);
@@ -27,12 +30,34 @@ struct DemoRun {
   int exitCode = -1;
   std::string snapPath;   // NAME.png, the screen when the script has run out
   std::string audioPath;  // NAME.wav, all the run's sound
+  std::string filmPath;   // NAME.film, every frame of the run (hosts/common/film.h)
 };
-// Runs `game` headless in `folder` with the script; captures go to the folder.
+// Runs `game` headless in `folder` with the script; captures go to the folder. The frames
+// numbered in `keptFrames` ("869,870") are kept there too, as frame-NNNNNN.png.
 DemoRun ReplayDemo(const std::string& game, const std::string& folder, const std::string& scriptPath,
-                   const std::string& name);
+                   const std::string& name, const std::string& keptFrames = "");
 
-std::string Sha256Hex(const std::string& bytes);
+// ---- Films ----
+// A demo's film (hosts/common/film.h) as kept beside its script, NAME.frames: the film's
+// frames 32 to a line, each line the number of its first frame (1, 33, 65, ...), a digest of
+// its frames and then each frame's own digest cut to two hex digits, ".." for a frame that
+// shows what the one before it showed. A line whose frames all show the same is left out.
+// From it a changed film tells the first frame that differs.
+constexpr int FramesALine = 32;
+struct DemoFilm {
+  uint64_t framesShown = 0;
+  std::string digest;                          // the film's digest: the manifest's NAME.film
+  std::map<uint64_t, std::string> lines;       // first frame of a line: the rest of the line
+};
+// From a run's film (PC_FILM), or from a NAME.frames text. False when it is not one.
+bool ReadRunFilm(const std::string& filmText, DemoFilm& film);
+bool ReadDemoFrames(const std::string& framesText, DemoFilm& film);
+std::string DemoFramesText(const std::string& name, const DemoFilm& film);
+// The number of the first frame in which two films differ, or 0 when no line of them differs.
+uint64_t FirstDifferingFrame(const DemoFilm& before, const DemoFilm& now);
+// "frame 870 (12.413 s)".
+std::string FrameText(uint64_t frame);
+
 std::string ReadWholeFile(const std::string& path);
 
 // Lines "<sha256>  <file>", as sha256sum writes them.

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "machine/settings.h"
+#include "machine/work_file.h"
 #include "tools/assetc/asset_formats.h"
 #include "tools/solver/demo_files.h"
 #include "tools/solver/solver_play.h"
@@ -335,11 +336,13 @@ int PrintTable(const std::vector<Task>& tasks, const std::vector<Outcome>& outco
   return unsolved ? 1 : 0;
 }
 
-// Replays every demo and writes the sums of its snap and sound.
+// Replays every demo and writes the sums of its snap, sound and film, and its film's frames
+// (NAME.frames); says which entries changed, and for a changed film from which frame on.
 int RegenerateManifest(const std::string& demoDir, const Options& options) {
   const std::string manifestPath = demoDir + "/manifest.sha256";
   const std::map<std::string, std::string> before = ReadManifest(manifestPath);
   std::map<std::string, std::string> sums;
+  std::vector<std::string> filmChanges;
   int faults = 0;
   for (const std::string& script : DemoScripts(demoDir)) {
     const std::string name = fs::path(script).stem().string();
@@ -359,6 +362,22 @@ int RegenerateManifest(const std::string& demoDir, const Options& options) {
       }
       sums[name + ".png"] = Sha256Hex(ReadWholeFile(run.snapPath));
       sums[name + ".wav"] = Sha256Hex(ReadWholeFile(run.audioPath));
+      DemoFilm film, kept;
+      const std::string framesPath = demoDir + "/" + name + ".frames";
+      if (!ReadRunFilm(ReadWholeFile(run.filmPath), film)) {
+        std::fprintf(stderr, "%s: the replay wrote no film\n", name.c_str());
+        ++faults;
+      } else {
+        sums[name + ".film"] = film.digest;
+        if (!ReadDemoFrames(ReadWholeFile(framesPath), kept))
+          filmChanges.push_back(name + ": a new film");
+        else if (const uint64_t frame = FirstDifferingFrame(kept, film))
+          filmChanges.push_back(name + ": the film changes from " + FrameText(frame) + " on");
+        if (const std::string text = DemoFramesText(name, film); !WriteWholeFile(framesPath, text.data(), text.size())) {
+          std::fprintf(stderr, "solver: cannot write %s\n", framesPath.c_str());
+          ++faults;
+        }
+      }
     }
     RemoveWorkFolder(folder);
   }
@@ -371,10 +390,11 @@ int RegenerateManifest(const std::string& demoDir, const Options& options) {
     std::fprintf(stderr, "solver: cannot write %s\n", manifestPath.c_str());
     return 1;
   }
-  std::printf("regenerated %s: %zu demos, %zu of %zu entries changed%s", manifestPath.c_str(), sums.size() / 2,
+  std::printf("regenerated %s: %zu demos, %zu of %zu entries changed%s", manifestPath.c_str(), sums.size() / 3,
               changed.size(), sums.size(), changed.empty() ? "\n" : ":");
   for (const std::string& name : changed) std::printf(" %s", name.c_str());
   if (!changed.empty()) std::printf("\n");
+  for (const std::string& change : filmChanges) std::printf("%s\n", change.c_str());
   return faults ? 1 : 0;
 }
 }  // namespace
