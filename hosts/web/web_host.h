@@ -7,10 +7,14 @@
 
 #include "machine/seam.h"
 
-// Draws a frame on the page's canvas when it looks other than the last, at the page's next
-// display refresh. `snapPhases` draws it at once, with the text screen's cursor and blinking
-// characters visible, as a snap takes it.
-void ShowWebFrame(const Frame& frame, bool snapPhases);
+// Takes a frame for the canvas when it looks other than the last taken; `snapPhases` takes it
+// with the text screen's cursor and blinking characters visible, as a snap takes it.
+void TakeWebFrame(const Frame& frame, bool snapPhases);
+// Draws the frame last taken on the canvas, when it is not there yet.
+void PresentWebFrame();
+// Whether the picture on the canvas is the PC's picture now and stays so through frames that
+// run nothing (mode 13h: text mode blinks by itself).
+bool WebPictureStandsStill();
 
 // Passes the keys the page has seen since the last call to the keyboard controller at `when`;
 // true when any came.
@@ -22,6 +26,10 @@ void CloseWebKeys();
 
 // Sets the host's sound rate and sink; the sound starts at the first key or click.
 void OpenWebAudio(HostInterface& host);
+// Sends the sound of the slice that ends to the page's audio thread.
+void FlushWebAudio();
+// While the PC is paused, nothing sounds and what was waiting is dropped.
+void PauseWebAudio(bool paused);
 void CloseWebAudio();
 
 // Mounts the game's folder (kept in IndexedDB), fetches the game's data into it (never over a
@@ -36,6 +44,10 @@ std::string GoBatFactor();
 // The test mode (the page opened with ?test): the PC runs unpaced and holds where the page's
 // test tells it, with the picture on the canvas as a snap would take it.
 bool WebTestMode();
+// Whether the page asks for the test mode (before power-on); StartWebTest holds at virtual time 0.
+bool OpenWebTest();
 void StartWebTest();
 // The program waits for a key with nothing scheduled: the test's next moment.
 VirtualTime WebTestWaitForInput(VirtualTime now);
+// No test answered the page's first stop for a while: the page runs as it does for a person.
+void LeaveWebTest();
