@@ -76,7 +76,9 @@ EM_JS(void, StartPageFiles, (const char* folderName), {
     // (The build's JavaScript optimizer does not take destructuring in loops.)
     const keptNames = new Set(kept.map((file) => file[0].toLowerCase()));
     for (const file of data) {
-      if (file[0].toLowerCase() != 'zanbrel.hig' || !keptNames.has('zanbrel.hig')) put(file[0], file[1]);
+      if (file[0].toLowerCase() == 'zanbrel.hig' && keptNames.has('zanbrel.hig')) continue;
+      put(file[0], file[1]);
+      storage.adopt(file[0], file[1]);
     }
     // What the programs wrote; the game's data comes from the page, as this version has it.
     const dataNames = new Set(data.map((file) => file[0].toLowerCase()));

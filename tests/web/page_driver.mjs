@@ -83,10 +83,27 @@ export async function readCanvas(page) {
   return {width: answer.width, height: answer.height, rgb: Buffer.from(answer.rgb, 'base64')};
 }
 
+// The keys of the script language pressed on the page's keyboard.
+export function keyboardOf(page) {
+  return {
+    async down(name) {
+      const [code, key, shifted] = pageKey(name);
+      if (shifted) await page.key('down', 'ShiftLeft', 'Shift');
+      await page.key('down', code, key);
+    },
+    async up(name) {
+      const [code, key, shifted] = pageKey(name);
+      await page.key('up', code, key);
+      if (shifted) await page.key('up', 'ShiftLeft', 'Shift');
+    },
+  };
+}
+
 // A player of scripts on a page whose program holds at virtual time 0: play(text) plays the
 // script's lines from where the last play ended, and returns the canvas at each snap;
-// finish() lets the program run on without stops.
-export function scriptPlayer(page, onSnap) {
+// finish() lets the program run on without stops. `keys` presses the keys (the page's
+// keyboard unless told otherwise); `onSnap(name)` runs at each snap.
+export function scriptPlayer(page, {keys = keyboardOf(page), onSnap = null} = {}) {
   let time = 0, at = null;
   const go = async (next) => {
     await page.evaluate(`window.zanbrelTest.go(${JSON.stringify(next)})`);
@@ -94,14 +111,11 @@ export function scriptPlayer(page, onSnap) {
   };
   const reach = async () => { if (at !== time) at = await go({until: time}); };
   const press = async (name) => {
-    const [code, key, shifted] = pageKey(name);
     await reach();
-    if (shifted) await page.key('down', 'ShiftLeft', 'Shift');
-    await page.key('down', code, key);
+    await keys.down(name);
     time += PressLength;
     await reach();
-    await page.key('up', code, key);
-    if (shifted) await page.key('up', 'ShiftLeft', 'Shift');
+    await keys.up(name);
   };
   return {
     async play(text) {
@@ -115,8 +129,7 @@ export function scriptPlayer(page, onSnap) {
         else if (verb === 'type') for (const character of [argument, ...rest].join(' ')) await press(character);
         else if (verb === 'down' || verb === 'up') {
           await reach();
-          const [code, key] = pageKey(argument);
-          await page.key(verb, code, key);
+          await keys[verb](argument);
         } else if (verb === 'snap') {
           await reach();
           pictures[argument] = await readCanvas(page);

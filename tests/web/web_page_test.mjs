@@ -44,7 +44,7 @@ async function compareRun(page, url, program, folder, scriptName, options = {}) 
   check(headless.status === 0, `${scriptName}: the headless run ends with status 0 (${headless.status}) ${headless.status ? headless.output : ''}`);
   const clock = /^\s*clock\s+(\S+)/m.exec(text);
   await page.navigate(`${url}?program=${program}&test${clock ? '&PC_CLOCK=' + clock[1] : ''}`);
-  const player = scriptPlayer(page, options.onSnap);
+  const player = scriptPlayer(page, {onSnap: options.onSnap});
   const pictures = await player.play(text);
   await player.finish();
   for (const [name, canvas] of Object.entries(pictures)) {

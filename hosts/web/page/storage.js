@@ -89,6 +89,7 @@ window.zanbrelStorage = (() => {
       transaction.oncomplete = () => resolve(result);
       transaction.onabort = () => reject(transaction.error || new Error('the storage refused the change'));
     });
+    done.catch(() => {});  // a failed `work` is the one reported
     try {
       result = await work(transaction.objectStore(StoreName), transaction);
     } catch (problem) {
@@ -276,6 +277,11 @@ window.zanbrelStorage = (() => {
       }), 'reading the storage');
       for (const [lower, entry] of waiting) files.set(lower, [entry.name, entry.contents]);
       return [...files.values()];
+    },
+    // The page put a file of its own in the folder where the store had none (the high-score
+    // table that comes with the game): what the store holds later is compared with it.
+    adopt(name, contents) {
+      if (!bases.has(name.toLowerCase())) bases.set(name.toLowerCase(), contents);
     },
     // Whether the store holds a file of this name (false when it cannot be read).
     async has(name) {
