@@ -62,7 +62,8 @@ EM_JS(void, ShowCommandLine, (const char* line), {
 EM_JS(void, ShowVirtualTime, (double milliseconds), { Module.pageTimes.virtualTime = milliseconds; });
 
 // Waits for the page: until its next display refresh (`until` 0), or until the page's clock
-// reaches `until` (ms) or input comes. Returns the page's clock then. (The waits of this host
+// reaches `until` (ms); input, or the page pausing, ends the wait early. Returns the page's
+// clock then. (The waits of this host
 // are Asyncify sleeps that wake through callUserCallback, so a program that ends in its next
 // slice ends as from any other callback of the page.)
 EM_JS(double, AwaitPage, (double until), {
@@ -74,12 +75,9 @@ EM_JS(double, AwaitPage, (double until), {
       if (frame != null) cancelAnimationFrame(frame);
       callUserCallback(() => wakeUp(performance.now()));
     };
-    if (until > 0) {
-      Module.wakeHost = wake;
-      timer = setTimeout(wake, Math.max(0, until - performance.now()));
-    } else {
-      frame = requestAnimationFrame(wake);
-    }
+    Module.wakeHost = wake;
+    if (until > 0) timer = setTimeout(wake, Math.max(0, until - performance.now()));
+    else frame = requestAnimationFrame(wake);
   });
 });
 

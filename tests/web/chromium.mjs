@@ -88,8 +88,8 @@ export async function startChromium() {
 }
 
 // A page (tab) of the browser, with helpers for what the tests do on it; `newWindow` opens it
-// in a window of its own (so that both are shown). The page counts as the window in front
-// (headless windows have no focus of their own): hidden, it pauses as a tab behind another.
+// in a window of its own (so that both are shown). The tab in front of its window has the
+// focus; the others are hidden.
 export async function openPage(browser, {newWindow = false} = {}) {
   const {targetId} = await browser.send('Target.createTarget', {url: 'about:blank', newWindow});
   const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
@@ -103,7 +103,6 @@ export async function openPage(browser, {newWindow = false} = {}) {
   });
   await send('Runtime.enable');
   await send('Page.enable');
-  await send('Emulation.setFocusEmulationEnabled', {enabled: true});
   const page = {
     send, problems, targetId,
     async evaluate(expression) {

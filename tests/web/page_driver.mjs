@@ -2,10 +2,10 @@
 // headless host's scripts on a page in its test mode (keys pressed through the DevTools
 // protocol at the script's virtual times).
 import {copyFileSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
-import {join} from 'node:path';
+import {basename, join} from 'node:path';
 
 import {writeGameBundle} from '../../hosts/web/page_build.mjs';
-import {parseScript} from './snaps.mjs';
+import {parseScript, readPng, runHeadless} from './snaps.mjs';
 
 const PressLength = 50e6;  // ns, as the script language presses a key
 
@@ -140,4 +140,40 @@ export function scriptPlayer(page, {keys = keyboardOf(page), onSnap = null} = {}
     },
     async finish() { await page.evaluate('window.zanbrelTest.go({end: true})'); },
   };
+}
+
+function samePicture(canvas, snapPath) {
+  const snap = readPng(snapPath);
+  if (canvas.width !== snap.width || canvas.height !== snap.height) {
+    return `canvas ${canvas.width} x ${canvas.height}, snap ${snap.width} x ${snap.height}`;
+  }
+  let differing = 0, first = -1;
+  for (let i = 0; i < snap.width * snap.height; ++i) {
+    if (canvas.rgb[i * 3] !== snap.rgb[i * 3] || canvas.rgb[i * 3 + 1] !== snap.rgb[i * 3 + 1] ||
+        canvas.rgb[i * 3 + 2] !== snap.rgb[i * 3 + 2]) {
+      if (first < 0) first = i;
+      ++differing;
+    }
+  }
+  return differing === 0 ? '' : `${differing} pixels differ, the first at (${first % snap.width}, ${Math.floor(first / snap.width)})`;
+}
+
+// Runs the script headless in `folder` and on the page (program and settings in the page's
+// address), and compares every snap; `options` as scriptPlayer's.
+export async function compareRun(page, url, program, folder, scriptPath, nativeBuild, options = {}) {
+  const scriptName = basename(scriptPath);
+  const text = readFileSync(scriptPath, 'utf8');
+  const headless = runHeadless(join(nativeBuild, program), folder, scriptPath);
+  check(headless.status === 0, `${scriptName}: the headless run ends with status 0 (${headless.status}) ${headless.status ? headless.output : ''}`);
+  const clock = /^\s*clock\s+(\S+)/m.exec(text);
+  await page.navigate(`${url}?program=${program}&test${clock ? '&PC_CLOCK=' + clock[1] : ''}`);
+  const player = scriptPlayer(page, options);
+  const pictures = await player.play(text);
+  await player.finish();
+  for (const [name, canvas] of Object.entries(pictures)) {
+    const difference = samePicture(canvas, join(folder, name + '.png'));
+    check(difference === '', `${scriptName}: the canvas at snap ${name} is the headless snap ${difference}`);
+  }
+  const code = await endedWith(page);
+  check(code === 0, `${scriptName}: the program ends in the page with status 0 (${code})`);
 }

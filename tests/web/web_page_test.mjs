@@ -4,7 +4,8 @@
 // same pixels as the headless host's snap of the same script. Then: a high score entered in
 // the page is still there after a reload, the factor speedset measures in the page is the one
 // the game starts with there, a second tab does not run a second copy, and, played as a person
-// plays it, the game's sound starts with the first key.
+// plays it, the game's sound starts with the first key, and the game pauses while its tab is
+// hidden.
 //
 // Usage: node web_page_test.mjs PAGE_FOLDER NATIVE_BUILD SCREENSHOT
 import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -13,47 +14,10 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {check, endedWith, heldMoment, makeGameFolder, pageWithGame, reportChecks, scriptPlayer} from './page_driver.mjs';
-import {readPng, runHeadless} from './snaps.mjs';
+import {check, compareRun, heldMoment, makeGameFolder, pageWithGame, reportChecks} from './page_driver.mjs';
 
 const [pageFolder, nativeBuild, screenshotPath] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
-
-function samePicture(canvas, snapPath) {
-  const snap = readPng(snapPath);
-  if (canvas.width !== snap.width || canvas.height !== snap.height) {
-    return `canvas ${canvas.width} x ${canvas.height}, snap ${snap.width} x ${snap.height}`;
-  }
-  let differing = 0, first = -1;
-  for (let i = 0; i < snap.width * snap.height; ++i) {
-    if (canvas.rgb[i * 3] !== snap.rgb[i * 3] || canvas.rgb[i * 3 + 1] !== snap.rgb[i * 3 + 1] ||
-        canvas.rgb[i * 3 + 2] !== snap.rgb[i * 3 + 2]) {
-      if (first < 0) first = i;
-      ++differing;
-    }
-  }
-  return differing === 0 ? '' : `${differing} pixels differ, the first at (${first % snap.width}, ${Math.floor(first / snap.width)})`;
-}
-
-// Runs the script headless in `folder` and on the page (program and settings in the page's
-// address), and compares every snap.
-async function compareRun(page, url, program, folder, scriptName, options = {}) {
-  const scriptPath = join(here, scriptName);
-  const text = readFileSync(scriptPath, 'utf8');
-  const headless = runHeadless(join(nativeBuild, program), folder, scriptPath);
-  check(headless.status === 0, `${scriptName}: the headless run ends with status 0 (${headless.status}) ${headless.status ? headless.output : ''}`);
-  const clock = /^\s*clock\s+(\S+)/m.exec(text);
-  await page.navigate(`${url}?program=${program}&test${clock ? '&PC_CLOCK=' + clock[1] : ''}`);
-  const player = scriptPlayer(page, {onSnap: options.onSnap});
-  const pictures = await player.play(text);
-  await player.finish();
-  for (const [name, canvas] of Object.entries(pictures)) {
-    const difference = samePicture(canvas, join(folder, name + '.png'));
-    check(difference === '', `${scriptName}: the canvas at snap ${name} is the headless snap ${difference}`);
-  }
-  const code = await endedWith(page);
-  check(code === 0, `${scriptName}: the program ends in the page with status 0 (${code})`);
-}
 
 const work = mkdtempSync(join(tmpdir(), 'zanbrel-web-'));
 const served = join(work, 'served'), gameRuns = join(work, 'game'), speedRuns = join(work, 'speed');
@@ -66,12 +30,12 @@ const browser = await startChromium();
 try {
   const page = await openPage(browser);
   // A game that enters the table, then (the page opened again) the table is still there.
-  await compareRun(page, server.url, 'Zanbrel', gameRuns, 'web_game.script', {
+  await compareRun(page, server.url, 'Zanbrel', gameRuns, join(here, 'web_game.script'), nativeBuild, {
     onSnap: async (name) => { if (name === 'play') writeFileSync(screenshotPath, await page.screenshot()); },
   });
-  await compareRun(page, server.url, 'Zanbrel', gameRuns, 'web_kept.script');
+  await compareRun(page, server.url, 'Zanbrel', gameRuns, join(here, 'web_kept.script'), nativeBuild);
   // speedset in the page, then the game starts with the factor it wrote.
-  await compareRun(page, server.url, 'speedset', speedRuns, 'web_speed.script');
+  await compareRun(page, server.url, 'speedset', speedRuns, join(here, 'web_speed.script'), nativeBuild);
   const batch = readdirSync(speedRuns).find((name) => name.toLowerCase() === 'go.bat');
   const factor = batch && /Zanbrel\.Exe (\S+)\r\n/.exec(readFileSync(join(speedRuns, batch), 'latin1'));
   check(factor !== null && factor !== undefined, 'the headless speedset writes Go.Bat with a factor');
@@ -107,6 +71,19 @@ try {
     }
   }
   check(heard > 0, 'the game is heard through Web Audio after the first key');
+  // Hidden while it plays (another tab in front): the PC's clock stands still, its sound
+  // stops and the page says "Paused"; in front again, the game goes on.
+  await page.send('Page.bringToFront');
+  await other.waitFor('document.hidden && !document.getElementById("paused").hidden', 10);
+  const hiddenAt = await other.evaluate('window.zanbrelTimes.virtualTime');
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const hidden = await other.evaluate('({time: window.zanbrelTimes.virtualTime, sound: window.zanbrelTimes.audioState})');
+  check(hidden.time === hiddenAt, `hidden, the PC's clock stands still (${hiddenAt} ms, then ${hidden.time} ms)`);
+  check(hidden.sound !== 'running', `hidden, the sound stops (${hidden.sound})`);
+  await other.send('Page.bringToFront');
+  await other.waitFor(`document.getElementById("paused").hidden && window.zanbrelTimes.virtualTime > ${hiddenAt} + 500`, 10);
+  const shown = await other.evaluate('window.zanbrelTimes.virtualTime');
+  check(shown - hiddenAt < 3000, `in front again, the game goes on from where it stood (${hiddenAt} ms, then ${shown} ms)`);
   check(page.problems.length === 0 && other.problems.length === 0,
     `no errors on the page ${[...page.problems, ...other.problems].join('; ')}`);
 } catch (problem) {

@@ -195,6 +195,7 @@ const pageState = {
 function checkPause() {
   const paused = pageState.paused();
   pausedSign.hidden = !(paused && running);
+  if (paused && running && running.wakeHost) running.wakeHost();  // a hidden tab has no display refresh
   if (!paused) for (const wake of pageState.resumed.splice(0)) wake();
 }
 for (const name of ['visibilitychange', 'blur', 'focus']) {
