@@ -1,7 +1,7 @@
 // What the page's tests share: the checks' report, the tests' game folder, and a player of the
 // headless host's scripts on a page in its test mode (keys pressed through the DevTools
 // protocol at the script's virtual times).
-import {copyFileSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {copyFileSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {basename, join} from 'node:path';
 
 import {writeGameBundle} from '../../hosts/web/page_build.mjs';
@@ -14,8 +14,18 @@ export function check(condition, what) {
   console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
   if (!condition) failures.push(what);
 }
-// Ends the test's process with the checks' outcome.
-export function reportChecks() {
+// Runs the test's body (a failure in it is a failed check), then closes the browser and the
+// server and removes the test's folder, and ends the process with the checks' outcome.
+export async function runPageTest(body, {browser, server, work}) {
+  try {
+    await body();
+  } catch (problem) {
+    check(false, String(problem && problem.stack || problem));
+  } finally {
+    await browser.close();
+    await server.close();
+    rmSync(work, {recursive: true, force: true});
+  }
   if (failures.length) {
     console.log(`${failures.length} failed`);
     process.exit(1);

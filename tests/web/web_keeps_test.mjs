@@ -5,12 +5,12 @@
 // table is kept once the storage takes it again.
 //
 // Usage: node web_keeps_test.mjs PAGE_FOLDER NATIVE_BUILD
-import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {check, endedWith, makeGameFolder, pageWithGame, reportChecks, scriptPlayer} from './page_driver.mjs';
+import {check, endedWith, makeGameFolder, pageWithGame, runPageTest, scriptPlayer} from './page_driver.mjs';
 import {runHeadless} from './snaps.mjs';
 
 const [pageFolder, nativeBuild] = process.argv.slice(2);
@@ -80,7 +80,7 @@ const server = await servePage(pageFolder, {files: pageWithGame(pageFolder, serv
 const origin = server.url.replace(/\/$/, '');
 const address = `${server.url}?program=Zanbrel&test&PC_CLOCK=12:00:00.00`;
 const browser = await startChromium();
-try {
+await runPageTest(async () => {
   // Two tabs, both shown, in a browser that has no Web Locks for the page.
   const tabs = [await openPage(browser), await openPage(browser, {newWindow: true})];
   for (const tab of tabs) {
@@ -137,11 +137,4 @@ try {
   check(await waitForStoredName(page, 'Dora', 30), 'once there is room, the table is kept');
   check(await noticeOf(page) === '', `the message goes once the table is kept (${await noticeOf(page)})`);
   check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
-} catch (problem) {
-  check(false, String(problem && problem.stack || problem));
-} finally {
-  await browser.close();
-  await server.close();
-  rmSync(work, {recursive: true, force: true});
-}
-reportChecks();
+}, {browser, server, work});

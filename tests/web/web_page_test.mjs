@@ -8,13 +8,13 @@
 // hidden.
 //
 // Usage: node web_page_test.mjs PAGE_FOLDER NATIVE_BUILD SCREENSHOT
-import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {check, compareRun, heldMoment, makeGameFolder, pageWithGame, reportChecks} from './page_driver.mjs';
+import {check, compareRun, heldMoment, makeGameFolder, pageWithGame, runPageTest} from './page_driver.mjs';
 
 const [pageFolder, nativeBuild, screenshotPath] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
@@ -27,7 +27,7 @@ for (const name of readdirSync(served)) copyFileSync(join(served, name), join(ga
 
 const server = await servePage(pageFolder, {files: pageWithGame(pageFolder, served, join(work, 'game.dat'))});
 const browser = await startChromium();
-try {
+await runPageTest(async () => {
   const page = await openPage(browser);
   // A game that enters the table, then (the page opened again) the table is still there.
   await compareRun(page, server.url, 'Zanbrel', gameRuns, join(here, 'web_game.script'), nativeBuild, {
@@ -86,11 +86,4 @@ try {
   check(shown - hiddenAt < 3000, `in front again, the game goes on from where it stood (${hiddenAt} ms, then ${shown} ms)`);
   check(page.problems.length === 0 && other.problems.length === 0,
     `no errors on the page ${[...page.problems, ...other.problems].join('; ')}`);
-} catch (problem) {
-  check(false, String(problem && problem.stack || problem));
-} finally {
-  await browser.close();
-  await server.close();
-  rmSync(work, {recursive: true, force: true});
-}
-reportChecks();
+}, {browser, server, work});

@@ -6,13 +6,13 @@
 // headless host's run of the same script.
 //
 // Usage: node web_person_test.mjs PAGE_FOLDER NATIVE_BUILD
-import {mkdirSync, mkdtempSync, rmSync} from 'node:fs';
+import {mkdirSync, mkdtempSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {check, compareRun, makeGameFolder, pageWithGame, reportChecks} from './page_driver.mjs';
+import {check, compareRun, makeGameFolder, pageWithGame, runPageTest} from './page_driver.mjs';
 
 const [pageFolder, nativeBuild] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
@@ -54,7 +54,7 @@ mkdirSync(served);
 makeGameFolder(served, nativeBuild);
 const server = await servePage(pageFolder, {files: pageWithGame(pageFolder, served, join(work, 'game.dat'))});
 const browser = await startChromium();
-try {
+await runPageTest(async () => {
   const page = await openPage(browser);
   const testAddress = `${server.url}?program=Zanbrel&test&PC_CLOCK=12:00:00.00`;
 
@@ -128,11 +128,4 @@ try {
   check(/^Running: Zanbrel/.test(running), `offline, the game runs from what the page kept (${running})`);
   server.online();
   check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
-} catch (problem) {
-  check(false, String(problem && problem.stack || problem));
-} finally {
-  await browser.close();
-  await server.close();
-  rmSync(work, {recursive: true, force: true});
-}
-reportChecks();
+}, {browser, server, work});
