@@ -25,8 +25,9 @@
 namespace {
 // How far the PC may trail the page's clock before the lag is forgotten (a busy page).
 constexpr VirtualTime BehindTolerance = FramePeriod + 20 * Milliseconds;
-// The longest wait through a picture that stands still while the program waits for a key.
-constexpr VirtualTime LongestQuietWait = 250 * Milliseconds;
+// The longest wait through a picture that stands still while the program waits for a key
+// (input and a pause end it at once).
+constexpr VirtualTime LongestQuietWait = 1000 * Milliseconds;
 // The longest wait for input while the PC's clock stands still (the Pause key holds it).
 constexpr double HeldWait = 250;
 constexpr double TestYieldInterval = 25;  // ms of the page's time between two turns in test mode
@@ -61,12 +62,13 @@ EM_JS(void, ShowCommandLine, (const char* line), {
 // The PC's clock for the page (ms), which its benchmark and tests compare with their own.
 EM_JS(void, ShowVirtualTime, (double milliseconds), { Module.pageTimes.virtualTime = milliseconds; });
 
-// Waits for the page: until its next display refresh (`until` 0), or until the page's clock
-// reaches `until` (ms); input, or the page pausing, ends the wait early. Returns the page's
-// clock then. (The waits of this host
+// Waits for the page: until its first display refresh at or after `due` (ms of its clock), or,
+// with `until` not 0, until its clock reaches `until`; input, or the page pausing, ends the
+// wait early. Returns the page's clock then. (The waits of this host
 // are Asyncify sleeps that wake through callUserCallback, so a program that ends in its next
 // slice ends as from any other callback of the page.)
-EM_JS(double, AwaitPage, (double until), {
+EM_JS(double, AwaitPage, (double due, double until), {
+  ++Module.pageTimes.wakeUps;
   return Asyncify.handleSleep((wakeUp) => {
     let timer = null, frame = null;
     const wake = () => {
@@ -75,9 +77,11 @@ EM_JS(double, AwaitPage, (double until), {
       if (frame != null) cancelAnimationFrame(frame);
       callUserCallback(() => wakeUp(performance.now()));
     };
+    // A refresh before the PC's next frame is due has nothing new to show: wait on.
+    const refresh = (time) => { if (time + 1 < due) frame = requestAnimationFrame(refresh); else wake(); };
     Module.wakeHost = wake;
     if (until > 0) timer = setTimeout(wake, Math.max(0, until - performance.now()));
-    else frame = requestAnimationFrame(wake);
+    else frame = requestAnimationFrame(refresh);
   });
 });
 
@@ -130,7 +134,7 @@ void EndSlice(VirtualTime now, VirtualTime until) {
   PresentWebFrame();
   FlushWebAudio();
   WaitWhilePaused(now);
-  const double wall = AwaitPage(until > now ? PageWall(until) : 0);
+  const double wall = AwaitPage(PageWall(NextRetrace(now)), until > now ? PageWall(until) : 0);
   WaitWhilePaused(now);
   VirtualTime clock = PageTime(wall);
   if (clock > now + BehindTolerance && (until == 0 || clock > until + BehindTolerance)) {
@@ -155,10 +159,11 @@ void WebPoll(VirtualTime now) {
   if (!WebTestMode()) TakeWebKeys(now);
 }
 
-// The program waits for a key. Input may come by the next retrace: the machine passes the time
-// to it, where the slice may end. With a picture that stands still and nothing but frames
-// before the PC's next event, the page waits on to that event or the first input. Asked again
-// at the same moment, the PC's clock stands still (the Pause key holds it): then wait here.
+// The program waits for a key. While the PC trails the page's clock, it runs on to it. Input may
+// come by the next retrace: the machine passes the time to it, where the slice may end. With a
+// picture that stands still and nothing but frames before the PC's next event, the page waits
+// on to that event or the first input. Asked again at the same moment, the PC's clock stands
+// still (the Pause key holds it): then wait here.
 VirtualTime WebWaitForInput(VirtualTime now) {
   if (WebTestMode()) return WebTestWaitForInput(now);
   if (now == WaitedFrom) {
@@ -166,13 +171,13 @@ VirtualTime WebWaitForInput(VirtualTime now) {
     PresentWebFrame();
     FlushWebAudio();
     WaitWhilePaused(now);
-    const double waited = AwaitPage(wall + HeldWait) - wall;
+    const double waited = AwaitPage(0, wall + HeldWait) - wall;
     const VirtualTime when = now + static_cast<VirtualTime>((waited > 0.001 ? waited : 0.001) * Milliseconds);
-    WallBase += waited;  // the clock stood still meanwhile
     TakeWebKeys(when);
     return when;
   }
   WaitedFrom = now;
+  if (now < SliceEnd) return SliceEnd;  // still catching up with the page's clock
   VirtualTime quiet = QuietUntil();
   if (quiet > now + LongestQuietWait) quiet = now + LongestQuietWait;
   if (quiet > NextRetrace(now) && WebPictureStandsStill()) {

@@ -34,9 +34,9 @@ window.zanbrelTest = test;
 // For the benchmark and the tests: when the program started, when it showed its first picture
 // that is not all black (ms of the page's clock), the PC's clock (ms of virtual time), the
 // seconds of sound played and of sound not silent, the pictures put on the canvas, and the
-// sound device's state.
+// sound device's state, and how often the PC's host waited for the page.
 const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0,
-  soundSeconds: 0, soundHeard: 0, pictures: 0, audioState: 'none'};
+  soundSeconds: 0, soundHeard: 0, pictures: 0, audioState: 'none', wakeUps: 0};
 
 function showNotice(text) {
   notice.textContent = text;
