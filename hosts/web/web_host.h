@@ -1,6 +1,7 @@
 // The web host's devices, each in its own file: the canvas (web_screen.cpp), the page's keys
-// (web_keys.cpp), Web Audio (web_audio.cpp), the page's file system kept in IndexedDB
-// (web_files.cpp), and the test mode's holds (web_test.cpp). web_launcher.cpp wires them.
+// (web_keys.cpp, with the page's touch controls and gamepads), Web Audio (web_audio.cpp), the
+// page's file system kept in IndexedDB (web_files.cpp, through the page's storage.js), and the
+// test mode's holds (web_test.cpp). web_launcher.cpp wires them and paces the PC.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,12 +20,12 @@ bool WebPictureStandsStill();
 // Passes the keys the page has seen since the last call to the keyboard controller at `when`;
 // true when any came.
 bool TakeWebKeys(VirtualTime when);
-// Listens to the page's key events (until CloseWebKeys); releases every key the PC holds when
-// the page loses focus.
+// Listens to the page's key events and to the keys its touch controls and gamepads hold (until
+// CloseWebKeys); releases every key the PC holds when the page loses focus or is hidden.
 void OpenWebKeys();
 void CloseWebKeys();
 
-// Sets the host's sound rate and sink; the sound starts at the first key or click.
+// Sets the host's sound rate and sink; the sound starts at the first key, click or touch.
 void OpenWebAudio(HostInterface& host);
 // Sends the sound of the slice that ends to the page's audio thread.
 void FlushWebAudio();
@@ -32,11 +33,12 @@ void FlushWebAudio();
 void PauseWebAudio(bool paused);
 void CloseWebAudio();
 
-// Mounts the game's folder (kept in IndexedDB), fetches the game's data into it (never over a
-// high-score table already there) and makes it the current folder. Waits for all of it; false
-// with a message on the page when it failed.
+// Makes the game's folder from the files the browser kept and the game's data (never over a
+// high-score table kept) and makes it the current folder. Waits for all of it (the storage's
+// steps each within a time-out); false with a message on the page when the data could not be
+// had.
 bool OpenWebFiles();
-// Waits (a few seconds at most) until every file written so far is kept in IndexedDB.
+// Waits (a few seconds at most) for a save under way to end.
 void SettleWebFiles();
 // The factor of a Go.Bat in the current folder ("Zanbrel.exe 1.02"), empty when there is none.
 std::string GoBatFactor();
