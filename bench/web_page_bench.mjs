@@ -3,7 +3,8 @@
 // - the time from opening the page to its first picture that is not black (the title fading
 //   in), with every answer of the server 40 ms late (a network's round trip), and without;
 // - the share of one core the whole browser takes (every process of it) while the title
-//   stands, and while the play loop runs, each beside the bare page at the same picture rate;
+//   stands, and while the play loop runs, each beside the bare page at the same picture rate
+//   (while playing, also with a running audio context);
 // - the PC's pace while playing (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
 import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -39,7 +40,8 @@ function treeCpuSeconds(root) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The bare page: a canvas of the picture's size on the page, and `rate` pictures a second of
-// 320 x 200 put on it at display refreshes (none: no refreshes asked for).
+// 320 x 200 put on it at display refreshes (none: no refreshes asked for); with `sound`, a click
+// starts an audio context with a worklet that plays silence, as the game's sound runs.
 const BarePage = `<!DOCTYPE html><html><body style="margin:0;background:#000">
 <canvas id="c" width="320" height="200" style="width:640px;height:480px;image-rendering:pixelated"></canvas>
 <script>
@@ -59,6 +61,13 @@ function refresh(now) {
   requestAnimationFrame(refresh);
 }
 if (rate > 0) requestAnimationFrame(refresh);
+const worklet = "registerProcessor('silence', class extends AudioWorkletProcessor { process() { return true; } });";
+window.addEventListener('pointerdown', async () => {
+  if (!new URLSearchParams(location.search).has('sound') || window.audio) return;
+  window.audio = new AudioContext();
+  await audio.audioWorklet.addModule(URL.createObjectURL(new Blob([worklet], {type: 'text/javascript'})));
+  new AudioWorkletNode(audio, 'silence', {numberOfInputs: 0, outputChannelCount: [1]}).connect(audio.destination);
+});
 </script></body></html>`;
 
 // The share of a core the whole browser takes over the span, and the pictures put meanwhile.
@@ -73,11 +82,14 @@ async function measureSpan(browser, page, picturesExpression, wakeUpsExpression 
     wakeUps: ((await page.evaluate(wakeUpsExpression)) - wakeUpsBefore) / wall, wall};
 }
 
-async function barePage(url, rate) {
+async function barePage(url, rate, sound = false) {
   const browser = await startChromium();
   try {
     const page = await openPage(browser);
-    await page.navigate(`${url}bare.html?rate=${rate}`);
+    await page.navigate(`${url}bare.html?rate=${rate}${sound ? '&sound' : ''}`);
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await page.send('Input.dispatchMouseEvent', {type, x: 5, y: 5, button: 'left', clickCount: 1});
+    }
     await sleep(1000);
     return await measureSpan(browser, page, 'window.pictures');
   } finally {
@@ -125,8 +137,10 @@ try {
   }
   const bareTitle = await barePage(server.url, Math.round(title.rate));
   const barePlay = await barePage(server.url, Math.round(play.rate));
+  const barePlaySound = await barePage(server.url, Math.round(play.rate), true);
   console.log(`title standing, the whole browser:           ${title.share.toFixed(1)} % of a core (${title.rate.toFixed(1)} pictures/s, ${title.wakeUps.toFixed(0)} waits/s); bare page ${bareTitle.share.toFixed(1)} %`);
   console.log(`playing, the whole browser:                  ${play.share.toFixed(1)} % of a core (${play.rate.toFixed(1)} pictures/s, ${play.wakeUps.toFixed(0)} waits/s); bare page ${barePlay.share.toFixed(1)} % (${barePlay.rate.toFixed(1)} pictures/s): ${(play.share / barePlay.share).toFixed(2)} times`);
+  console.log(`the bare page with a running audio context:  ${barePlaySound.share.toFixed(1)} %: the game ${(play.share / barePlaySound.share).toFixed(2)} times`);
   console.log(`virtual seconds per wall second, playing:    ${paced.toFixed(3)}`);
 } finally {
   await server.close();
