@@ -110,9 +110,11 @@ new MutationObserver(fitPicture).observe(canvas, {attributes: true, attributeFil
 // ---- Keys from touch controls and gamepads ---------------------------------------------------
 
 // The running program's key input: press(source, code, down), where source names what holds
-// the key (a touch control, a gamepad's button) and code is a KeyboardEvent.code.
+// the key (a touch control, a gamepad's button) and code is a KeyboardEvent.code. While the PC
+// is paused, presses do not count (releases do), as in the window.
 let running = null;
 function pressKey(source, code, down) {
+  if (down && pageState.paused()) return;
   if (running && running.pageKey) running.pageKey(source, code, down);
 }
 
