@@ -1,8 +1,8 @@
 // The page in headless Chromium as people use it beyond a desktop's keyboard: on a phone's
 // touch screen (the controls laid out below the picture or around it, a game started and
 // steered by touch), with a gamepad, on a desktop (no touch controls, a whole-number scale),
-// with a refused setting, opened from a file, in test mode with no test, and offline after
-// one visit. Played in test mode, a game by touch or by gamepad shows the same pictures as the
+// with a refused setting, opened from a file, in test mode with no test, installed, and offline
+// after one visit. Played in test mode, a game by touch or by gamepad shows the same pictures as the
 // headless host's run of the same script.
 //
 // Usage: node web_person_test.mjs PAGE_FOLDER NATIVE_BUILD
@@ -121,6 +121,8 @@ await runPageTest(async () => {
   // Offline, after one visit: the page and the game come from what the page kept.
   await page.navigate(server.url);
   await page.waitFor('navigator.serviceWorker.controller && true', 30);
+  const {installabilityErrors} = await page.send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0, `the page can be installed as an app (${JSON.stringify(installabilityErrors)})`);
   server.offline();
   await page.navigate(`${server.url}?program=Zanbrel`);
   await page.waitFor('window.zanbrelTimes.firstPicture', 30);
