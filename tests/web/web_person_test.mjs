@@ -1,6 +1,6 @@
 // The page in headless Chromium as people use it beyond a desktop's keyboard: on a phone's
 // touch screen (the controls laid out below the picture or around it, a game started and
-// steered by touch), with a gamepad, on a desktop (no touch controls, a whole-number scale),
+// steered by touch, with a swipe on the picture too), with a gamepad, on a desktop (no touch controls, a whole-number scale),
 // with a refused setting, opened from a file, in test mode with no test, installed, and offline
 // after one visit. Played in test mode, a game by touch or by gamepad shows the same pictures as the
 // headless host's run of the same script.
@@ -20,12 +20,18 @@ const script = join(here, 'web_touch.script');
 const controlOf = {Enter: 'Enter', Escape: 'Escape', S: 'KeyS', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight'};
 const nextFrames = 'new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))';
 
-// The script's keys tapped on the page's touch controls.
+// The script's keys tapped on the page's touch controls; Up is a swipe up on the picture.
 function touchOf(page) {
-  const centre = (name) => page.evaluate(`(r => ({x: r.x + r.width / 2, y: r.y + r.height / 2}))(document.querySelector('.touch-controls [data-key=${controlOf[name]}]').getBoundingClientRect())`);
+  const centre = (selector) => page.evaluate(`(r => ({x: r.x + r.width / 2, y: r.y + r.height / 2}))(document.querySelector('${selector}').getBoundingClientRect())`);
+  const touch = (type, touchPoints) => page.send('Input.dispatchTouchEvent', {type, touchPoints});
   return {
-    async down(name) { await page.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [await centre(name)]}); },
-    async up() { await page.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []}); },
+    async down(name) {
+      if (name !== 'Up') return touch('touchStart', [await centre(`.touch-controls [data-key=${controlOf[name]}]`)]);
+      const {x, y} = await centre('#screen');
+      await touch('touchStart', [{x, y}]);
+      for (const step of [10, 20, 40]) await touch('touchMove', [{x, y: y - step}]);
+    },
+    async up() { await touch('touchEnd', []); },
   };
 }
 

@@ -130,6 +130,27 @@ for (const control of document.querySelectorAll('.touch-controls button')) {
   for (const name of ['pointerup', 'pointercancel', 'lostpointercapture']) control.addEventListener(name, release);
   control.addEventListener('contextmenu', (event) => event.preventDefault());
 }
+// A swipe on the picture steers too: a finger that has moved 24 px from where it touched holds
+// the arrow key of that direction until it lifts.
+let swipe = null;
+canvas.addEventListener('pointerdown', (event) => {
+  if (event.pointerType != 'touch') return;
+  swipe = {x: event.clientX, y: event.clientY, code: null};
+  canvas.setPointerCapture?.(event.pointerId);
+});
+canvas.addEventListener('pointermove', (event) => {
+  if (!swipe || swipe.code) return;
+  const dx = event.clientX - swipe.x, dy = event.clientY - swipe.y;
+  if (Math.max(Math.abs(dx), Math.abs(dy)) < 24) return;
+  swipe.code = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft') : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
+  pressKey('swipe', swipe.code, true);
+});
+for (const name of ['pointerup', 'pointercancel']) {
+  canvas.addEventListener(name, () => {
+    if (swipe && swipe.code) pressKey('swipe', swipe.code, false);
+    swipe = null;
+  });
+}
 const touchScreen = matchMedia('(any-pointer: coarse)');
 const showTouch = () => document.body.classList.toggle('touch', touchScreen.matches);
 touchScreen.addEventListener('change', showTouch);
