@@ -4,7 +4,7 @@
 //   in), with every answer of the server 40 ms late (a network's round trip), and without;
 // - the share of one core the whole browser takes (every process of it) while the title
 //   stands, and while the play loop runs, each beside the bare page at the same picture rate
-//   (while playing, also with a running audio context);
+//   (while playing, also with a tone played through an audio worklet);
 // - the PC's pace while playing (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
 import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -41,7 +41,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The bare page: a canvas of the picture's size on the page, and `rate` pictures a second of
 // 320 x 200 put on it at display refreshes (none: no refreshes asked for); with `sound`, a click
-// starts an audio context with a worklet that plays silence, as the game's sound runs.
+// starts an audio context with a worklet that plays a quiet tone, as the game's sound plays.
 const BarePage = `<!DOCTYPE html><html><body style="margin:0;background:#000">
 <canvas id="c" width="320" height="200" style="width:640px;height:480px;image-rendering:pixelated"></canvas>
 <script>
@@ -61,12 +61,14 @@ function refresh(now) {
   requestAnimationFrame(refresh);
 }
 if (rate > 0) requestAnimationFrame(refresh);
-const worklet = "registerProcessor('silence', class extends AudioWorkletProcessor { process() { return true; } });";
+const worklet = "registerProcessor('tone', class extends AudioWorkletProcessor { process(inputs, outputs) {" +
+  " const channel = outputs[0][0]; for (let i = 0; i < channel.length; ++i) channel[i] = 0.1 * Math.sin((currentFrame + i) / 20);" +
+  " return true; } });";
 window.addEventListener('pointerdown', async () => {
   if (!new URLSearchParams(location.search).has('sound') || window.audio) return;
   window.audio = new AudioContext();
   await audio.audioWorklet.addModule(URL.createObjectURL(new Blob([worklet], {type: 'text/javascript'})));
-  new AudioWorkletNode(audio, 'silence', {numberOfInputs: 0, outputChannelCount: [1]}).connect(audio.destination);
+  new AudioWorkletNode(audio, 'tone', {numberOfInputs: 0, outputChannelCount: [1]}).connect(audio.destination);
 });
 </script></body></html>`;
 
@@ -140,7 +142,7 @@ try {
   const barePlaySound = await barePage(server.url, Math.round(play.rate), true);
   console.log(`title standing, the whole browser:           ${title.share.toFixed(1)} % of a core (${title.rate.toFixed(1)} pictures/s, ${title.wakeUps.toFixed(0)} waits/s); bare page ${bareTitle.share.toFixed(1)} %`);
   console.log(`playing, the whole browser:                  ${play.share.toFixed(1)} % of a core (${play.rate.toFixed(1)} pictures/s, ${play.wakeUps.toFixed(0)} waits/s); bare page ${barePlay.share.toFixed(1)} % (${barePlay.rate.toFixed(1)} pictures/s): ${(play.share / barePlay.share).toFixed(2)} times`);
-  console.log(`the bare page with a running audio context:  ${barePlaySound.share.toFixed(1)} %: the game ${(play.share / barePlaySound.share).toFixed(2)} times`);
+  console.log(`the bare page playing a tone:                ${barePlaySound.share.toFixed(1)} %: the game ${(play.share / barePlaySound.share).toFixed(2)} times`);
   console.log(`virtual seconds per wall second, playing:    ${paced.toFixed(3)}`);
 } finally {
   await server.close();
