@@ -82,13 +82,14 @@ fuzz:
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 # The page for a web browser, built by Emscripten into build-web/page with the native build's
-# tools; `make web-serve` serves it on 127.0.0.1 (WEB_PORT) for a person to open. Emscripten
-# finds its JavaScript parser only through NODE_PATH, in the folder where Debian keeps node's
-# modules.
+# tools (its icon drawer too); `make web-serve` serves it on 127.0.0.1 (WEB_PORT) for a person
+# to open. Emscripten finds its JavaScript parser only through NODE_PATH, in the folder where
+# Debian keeps node's modules.
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8021
 WEB_ENV = NODE_PATH=$(patsubst %/,%,$(dir $(shell dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn$$')))
 web: programs
+	@cmake --build $(BUILD) --target icongen -j$(JOBS) $(QUIET)
 	@$(WEB_ENV) emcmake $(call configure,$(WEB_BUILD),-DCMAKE_BUILD_TYPE=Release -DZANBREL_NATIVE_BUILD=$(abspath $(BUILD)))
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) $(QUIET)
 

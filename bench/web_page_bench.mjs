@@ -1,16 +1,22 @@
-// The page in headless Chromium, as a person plays it (paced by the page's clock): the time
-// from opening the page to its first picture that is not black (the title fading in), and the
-// share of one core used while the play loop runs: the page's main thread (the PC, the canvas,
-// the page's script), and every process of the browser together; and the PC's pace there
-// (virtual seconds per wall second, 1 when it keeps step).
+// The page in headless Chromium, as a person plays it (paced by the page's clock), beside a
+// bare page that puts the same number of pictures a second on a canvas of the same size:
+// - the time from opening the page to its first picture that is not black (the title fading
+//   in), with every answer of the server 40 ms late (a network's round trip), and without;
+// - the share of one core the whole browser takes (every process of it) while the title
+//   stands, and while the play loop runs, each beside the bare page at the same picture rate
+//   (while playing, also with a tone played through an audio worklet);
+// - the PC's pace while playing (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
-import {readdirSync, readFileSync} from 'node:fs';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 
 import {openPage, servePage, startChromium} from '../tests/web/chromium.mjs';
 
 const [pageFolder, secondsText] = process.argv.slice(2);
 const seconds = Number(secondsText || 10);
 const ticksPerSecond = 100;  // USER_HZ on Linux
+const Latency = 40;
 
 // User plus system time of a process and all its descendants, in seconds.
 function treeCpuSeconds(root) {
@@ -32,37 +38,114 @@ function treeCpuSeconds(root) {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const server = await servePage(pageFolder);
-const browser = await startChromium();
-try {
-  const page = await openPage(browser);
-  await page.send('Performance.enable');
-  await page.navigate(server.url + '?program=Zanbrel');
-  const times = await page.waitFor('(t => t.firstPicture ? t : null)(window.zanbrelTimes)', 30);
-  console.log(`page opened to the program started:        ${times.programStart.toFixed(0)} ms`);
-  console.log(`page opened to the title's first picture:  ${times.firstPicture.toFixed(0)} ms`);
-  // Enter on the title once it has faded in; the level fades in; then the play loop alone.
-  await sleep(3000);
-  await page.key('down', 'Enter', 'Enter');
-  await sleep(50);
-  await page.key('up', 'Enter', 'Enter');
-  await sleep(2500);
-  const metric = async (name) => (await page.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
-  const virtualTime = () => page.evaluate('window.zanbrelTimes.virtualTime');
-  const taskBefore = await metric('TaskDuration'), cpuBefore = treeCpuSeconds(browser.pid);
-  const virtualBefore = await virtualTime(), start = Date.now();
+
+// The bare page: a canvas of the picture's size on the page, and `rate` pictures a second of
+// 320 x 200 put on it at display refreshes (none: no refreshes asked for); with `sound`, a click
+// starts an audio context with a worklet that plays a quiet tone, as the game's sound plays.
+const BarePage = `<!DOCTYPE html><html><body style="margin:0;background:#000">
+<canvas id="c" width="320" height="200" style="width:640px;height:480px;image-rendering:pixelated"></canvas>
+<script>
+const rate = Number(new URLSearchParams(location.search).get('rate'));
+const context = document.getElementById('c').getContext('2d', {alpha: false});
+const picture = new ImageData(320, 200), start = performance.now();
+let put = 0;
+window.pictures = 0;
+function refresh(now) {
+  const due = Math.floor((now - start) / 1000 * rate);
+  if (due > put) {
+    put = due;
+    for (let i = 0; i < picture.data.length; i += 4) { picture.data[i] = (i >> 2) + put; picture.data[i + 3] = 255; }
+    context.putImageData(picture, 0, 0);
+    ++window.pictures;
+  }
+  requestAnimationFrame(refresh);
+}
+if (rate > 0) requestAnimationFrame(refresh);
+const worklet = "registerProcessor('tone', class extends AudioWorkletProcessor { process(inputs, outputs) {" +
+  " const channel = outputs[0][0]; for (let i = 0; i < channel.length; ++i) channel[i] = 0.1 * Math.sin((currentFrame + i) / 20);" +
+  " return true; } });";
+window.addEventListener('pointerdown', async () => {
+  if (!new URLSearchParams(location.search).has('sound') || window.audio) return;
+  window.audio = new AudioContext();
+  await audio.audioWorklet.addModule(URL.createObjectURL(new Blob([worklet], {type: 'text/javascript'})));
+  new AudioWorkletNode(audio, 'tone', {numberOfInputs: 0, outputChannelCount: [1]}).connect(audio.destination);
+});
+</script></body></html>`;
+
+// The share of a core the whole browser takes over the span, and the pictures put meanwhile.
+async function measureSpan(browser, page, picturesExpression, wakeUpsExpression = '0') {
+  const cpuBefore = treeCpuSeconds(browser.pid), picturesBefore = await page.evaluate(picturesExpression);
+  const wakeUpsBefore = await page.evaluate(wakeUpsExpression);
+  const start = Date.now();
   await sleep(seconds * 1000);
   const wall = (Date.now() - start) / 1000;
-  const task = (await metric('TaskDuration')) - taskBefore, cpu = treeCpuSeconds(browser.pid) - cpuBefore;
-  const paced = ((await virtualTime()) - virtualBefore) / 1000;
-  const sound = await page.evaluate('window.zanbrelTimes');
-  const caption = await page.evaluate('document.getElementById("status").textContent');
-  console.log(`play loop measured for ${wall.toFixed(1)} s (${caption})`);
-  console.log(`virtual seconds per wall second:           ${(paced / wall).toFixed(3)}`);
-  console.log(`sound through Web Audio since the start:   ${sound.soundSeconds.toFixed(1)} s, not silent ${sound.soundHeard.toFixed(1)} s`);
-  console.log(`core used, the page's main thread:         ${(100 * task / wall).toFixed(1)} %`);
-  console.log(`core used, the whole browser:               ${(100 * cpu / wall).toFixed(1)} %`);
+  return {share: 100 * (treeCpuSeconds(browser.pid) - cpuBefore) / wall,
+    rate: ((await page.evaluate(picturesExpression)) - picturesBefore) / wall,
+    wakeUps: ((await page.evaluate(wakeUpsExpression)) - wakeUpsBefore) / wall, wall};
+}
+
+async function barePage(url, rate, sound = false) {
+  const browser = await startChromium();
+  try {
+    const page = await openPage(browser);
+    await page.navigate(`${url}bare.html?rate=${rate}${sound ? '&sound' : ''}`);
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await page.send('Input.dispatchMouseEvent', {type, x: 5, y: 5, button: 'left', clickCount: 1});
+    }
+    await sleep(1000);
+    return await measureSpan(browser, page, 'window.pictures');
+  } finally {
+    await browser.close();
+  }
+}
+
+async function firstPicture(url) {
+  const browser = await startChromium();
+  try {
+    const page = await openPage(browser);
+    await page.navigate(url + '?program=Zanbrel');
+    return (await page.waitFor('(t => t.firstPicture ? t : null)(window.zanbrelTimes)', 30)).firstPicture;
+  } finally {
+    await browser.close();
+  }
+}
+
+const work = mkdtempSync(join(tmpdir(), 'zanbrel-web-bench-'));
+writeFileSync(join(work, 'bare.html'), BarePage);
+const files = {'/bare.html': join(work, 'bare.html')};
+const server = await servePage(pageFolder, {files});
+const slow = await servePage(pageFolder, {files, latency: Latency});
+try {
+  console.log(`page opened to the title's first picture:   ${(await firstPicture(server.url)).toFixed(0)} ms`);
+  console.log(`the same, ${Latency} ms a request:               ${(await firstPicture(slow.url)).toFixed(0)} ms`);
+  const browser = await startChromium();
+  let title, play, paced;
+  try {
+    const page = await openPage(browser);
+    await page.navigate(server.url + '?program=Zanbrel');
+    await page.waitFor('window.zanbrelTimes.firstPicture', 30);
+    await sleep(10000);  // the title has faded in, and the browser has compiled the PC's hot code
+    title = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps');
+    // Enter on the title; the level fades in; then the play loop alone.
+    await page.key('down', 'Enter', 'Enter');
+    await sleep(50);
+    await page.key('up', 'Enter', 'Enter');
+    await sleep(2500);
+    const virtualBefore = await page.evaluate('window.zanbrelTimes.virtualTime');
+    play = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps');
+    paced = ((await page.evaluate('window.zanbrelTimes.virtualTime')) - virtualBefore) / 1000 / play.wall;
+  } finally {
+    await browser.close();
+  }
+  const bareTitle = await barePage(server.url, Math.round(title.rate));
+  const barePlay = await barePage(server.url, Math.round(play.rate));
+  const barePlaySound = await barePage(server.url, Math.round(play.rate), true);
+  console.log(`title standing, the whole browser:           ${title.share.toFixed(1)} % of a core (${title.rate.toFixed(1)} pictures/s, ${title.wakeUps.toFixed(0)} waits/s); bare page ${bareTitle.share.toFixed(1)} %`);
+  console.log(`playing, the whole browser:                  ${play.share.toFixed(1)} % of a core (${play.rate.toFixed(1)} pictures/s, ${play.wakeUps.toFixed(0)} waits/s); bare page ${barePlay.share.toFixed(1)} % (${barePlay.rate.toFixed(1)} pictures/s): ${(play.share / barePlay.share).toFixed(2)} times`);
+  console.log(`the bare page playing a tone:                ${barePlaySound.share.toFixed(1)} %: the game ${(play.share / barePlaySound.share).toFixed(2)} times`);
+  console.log(`virtual seconds per wall second, playing:    ${paced.toFixed(3)}`);
 } finally {
-  await browser.close();
   await server.close();
+  await slow.close();
+  rmSync(work, {recursive: true, force: true});
 }

@@ -7,7 +7,7 @@ if(NOT ZANBREL_NATIVE_BUILD OR NOT EXISTS ${ZANBREL_NATIVE_BUILD}/CMakeCache.txt
 endif()
 get_filename_component(ZANBREL_NATIVE_BUILD ${ZANBREL_NATIVE_BUILD} ABSOLUTE)
 
-foreach(tool fontgen voicegen)
+foreach(tool fontgen voicegen icongen)
   find_program(ZANBREL_TOOL_${tool} ${tool} PATHS ${ZANBREL_NATIVE_BUILD}
     PATH_SUFFIXES tools/${tool} tools bin NO_DEFAULT_PATH NO_CACHE)
   if(NOT ZANBREL_TOOL_${tool})

@@ -1,8 +1,11 @@
-// The game's folder in the page: /zanbrel, kept in the browser's IndexedDB across visits. At
-// start the folder comes back from IndexedDB and the game's data is fetched into it from the
-// page's game/ folder (never over a high-score table already there). The programs write every
-// file as a work file renamed over the old one; each rename is followed by a save of the folder
-// to IndexedDB in one transaction, so what is kept is the old file or the new one, never a part.
+// The game's folder in the page: /zanbrel in the page's memory, its files kept by the browser
+// (the page's storage.js, IndexedDB) across visits. At start the kept files come back and the
+// game's data is fetched into the folder (never over a high-score table already kept). The
+// programs write every file as a work file renamed over the old one; each such rename hands
+// the new file to the storage, which keeps it in one transaction (the old file or the new one,
+// never a part) while the program goes on. When the storage ranked another tab's results into
+// a table, or another tab kept a file, the folder's copy is brought up to date the same way: a
+// new file renamed over the old, so a program reading the old one meanwhile reads it whole.
 #include <emscripten.h>
 
 #include <cctype>
@@ -14,70 +17,86 @@
 
 namespace {
 constexpr const char* GameFolder = "/zanbrel";
+constexpr int SettleTimeOut = 5000;  // ms a program's end waits for a save under way
 
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-// state: 0 while busy, 1 done, -1 failed (the reason is in the page's output). Without IndexedDB (a
-// browser that keeps nothing for the page) the folder lasts as long as the page, as the page says.
+// state: 0 while busy, 1 done, -1 failed (the reason is on the page).
 EM_JS(void, StartPageFiles, (const char* folderName), {
   const folder = UTF8ToString(folderName);
-  const files = Module.files = {state: 0, kept: true, saving: false, again: false};
+  const storage = window.zanbrelStorage;
+  const files = Module.files = {state: 0};
+  const notice = (text) => { if (Module.showNotice) Module.showNotice(text); };
   const fail = (why) => {
     files.state = -1;
-    if (Module.showOutput) Module.showOutput('The game files could not be set up: ' + why + '\n');
+    notice('The game files could not be set up: ' + why);
   };
-  // Saves the folder to IndexedDB; a save asked for while one runs follows it.
-  files.save = () => {
-    if (!files.kept) return;
-    if (files.saving) { files.again = true; return; }
-    files.saving = true;
-    FS.syncfs(false, (error) => {
-      files.saving = false;
-      if (error) console.error('IndexedDB save failed', error);
-      if (error || files.again) { files.again = false; files.save(); }
-    });
+  const same = (a, b) => !!a && !!b && a.length == b.length && a.every((byte, i) => byte == b[i]);
+  const rename = FS.rename;
+  // The folder's file of this name (in any case), or null.
+  const present = (name) => FS.readdir(folder).find((entry) => entry.toLowerCase() == name.toLowerCase()) || null;
+  const contentsOf = (name) => {
+    const found = present(name);
+    try { return found ? FS.readFile(folder + '/' + found) : null; } catch (problem) { return null; }
+  };
+  // Puts a file in the folder as the programs do: written beside it, renamed over it.
+  const put = (name, bytes) => {
+    const target = folder + '/' + (present(name) || name), work = target + '.$in';
+    FS.writeFile(work, bytes);
+    rename.call(FS, work, target);
   };
   FS.mkdir(folder);
-  FS.mount(IDBFS, {}, folder);
-  FS.syncfs(true, async (error) => {
-    if (error) {
-      files.kept = false;
-      if (Module.showOutput) Module.showOutput('This browser keeps no files for the page: high scores and the speed factor last only while it is open.\n');
-    }
+  storage.listen({
+    notice: notice,
+    merged: (name, kept, ours) => { if (same(contentsOf(name), ours)) put(name, kept); },
+    arrived: (name, contents, base) => {
+      const current = contentsOf(name);
+      if (current && !same(current, base)) return false;
+      put(name, contents);
+      return true;
+    },
+  });
+  (async () => {
+    let kept = [];
     try {
-      const base = new URL('game/', document.baseURI);
-      const listing = await fetch(new URL('files.txt', base));
-      if (!listing.ok) return fail('game/files.txt: ' + listing.status);
-      const names = (await listing.text()).split('\n').filter((name) => name.length > 0 && !/[^A-Za-z0-9._-]/.test(name));
-      const present = FS.readdir(folder).map((name) => name.toLowerCase());
-      for (const name of names) {
-        if (name.toLowerCase() == 'zanbrel.hig' && present.includes('zanbrel.hig')) continue;
-        const response = await fetch(new URL(name, base));
-        if (!response.ok) return fail('game/' + name + ': ' + response.status);
-        const bytes = new Uint8Array(await response.arrayBuffer());
-        const work = folder + '/' + name + '.new';
-        FS.writeFile(work, bytes);
-        FS.rename(work, folder + '/' + name);
-      }
+      kept = await storage.load();
     } catch (problem) {
-      return fail(String(problem));
+      notice('This browser keeps no files for the page (' + (problem && problem.message || problem) +
+             '): high scores and the speed factor last only while it is open.');
     }
-    const rename = FS.rename;
+    let data;
+    try {
+      data = await Module.fetchGameData();
+    } catch (problem) {
+      return fail(String(problem && problem.message || problem));
+    }
+    // (The build's JavaScript optimizer does not take destructuring in loops.)
+    const keptNames = new Set(kept.map((file) => file[0].toLowerCase()));
+    for (const file of data) {
+      if (file[0].toLowerCase() == 'zanbrel.hig' && keptNames.has('zanbrel.hig')) continue;
+      put(file[0], file[1]);
+      storage.adopt(file[0], file[1]);
+    }
+    // What the programs wrote; the game's data comes from the page, as this version has it.
+    const dataNames = new Set(data.map((file) => file[0].toLowerCase()));
+    for (const file of kept) {
+      if (file[0].toLowerCase() == 'zanbrel.hig' || !dataNames.has(file[0].toLowerCase())) put(file[0], file[1]);
+    }
     FS.rename = function(from, to) {
       const result = rename.apply(this, arguments);
-      files.save();
+      const path = PATH_FS.resolve(to);
+      if (PATH.dirname(path) == folder) storage.save(PATH.basename(path), FS.readFile(path));
       return result;
     };
-    files.save();
     files.state = 1;
-  });
+  })();
 });
 
 EM_JS(int, PageFilesState, (), { return Module.files.state; });
-EM_JS(int, PageFilesSaving, (), { return Module.files.saving || Module.files.again ? 1 : 0; });
+EM_JS(int, PageFilesSaving, (), { return window.zanbrelStorage.busy() ? 1 : 0; });
 }  // namespace
 
 bool OpenWebFiles() {
@@ -91,7 +110,7 @@ bool OpenWebFiles() {
 }
 
 void SettleWebFiles() {
-  for (int waited = 0; PageFilesSaving() && waited < 5000; waited += 10) emscripten_sleep(10);
+  for (int waited = 0; PageFilesSaving() && waited < SettleTimeOut; waited += 10) emscripten_sleep(10);
 }
 
 std::string GoBatFactor() {

@@ -1,34 +1,44 @@
 // The web host's devices, each in its own file: the canvas (web_screen.cpp), the page's keys
-// (web_keys.cpp), Web Audio (web_audio.cpp), the page's file system kept in IndexedDB
-// (web_files.cpp), and the test mode's holds (web_test.cpp). web_launcher.cpp wires them.
+// (web_keys.cpp, with the page's touch controls and gamepads), Web Audio (web_audio.cpp), the
+// page's file system kept in IndexedDB (web_files.cpp, through the page's storage.js), and the
+// test mode's holds (web_test.cpp). web_launcher.cpp wires them and paces the PC.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "machine/seam.h"
 
-// Draws a frame on the page's canvas when it looks other than the last, at the page's next
-// display refresh. `snapPhases` draws it at once, with the text screen's cursor and blinking
-// characters visible, as a snap takes it.
-void ShowWebFrame(const Frame& frame, bool snapPhases);
+// Takes a frame for the canvas when it looks other than the last taken; `snapPhases` takes it
+// with the text screen's cursor and blinking characters visible, as a snap takes it.
+void TakeWebFrame(const Frame& frame, bool snapPhases);
+// Draws the frame last taken on the canvas, when it is not there yet.
+void PresentWebFrame();
+// Whether the picture on the canvas is the PC's picture now and stays so through frames that
+// run nothing (mode 13h: text mode blinks by itself).
+bool WebPictureStandsStill();
 
 // Passes the keys the page has seen since the last call to the keyboard controller at `when`;
 // true when any came.
 bool TakeWebKeys(VirtualTime when);
-// Listens to the page's key events (until CloseWebKeys); releases every key the PC holds when
-// the page loses focus.
+// Listens to the page's key events and to the keys its touch controls and gamepads hold (until
+// CloseWebKeys); releases every key the PC holds when the page loses focus or is hidden.
 void OpenWebKeys();
 void CloseWebKeys();
 
-// Sets the host's sound rate and sink; the sound starts at the first key or click.
+// Sets the host's sound rate and sink; the sound starts at the first key, click or touch.
 void OpenWebAudio(HostInterface& host);
+// Sends the sound of the slice that ends to the page's audio thread.
+void FlushWebAudio();
+// While the PC is paused, nothing sounds and what was waiting is dropped.
+void PauseWebAudio(bool paused);
 void CloseWebAudio();
 
-// Mounts the game's folder (kept in IndexedDB), fetches the game's data into it (never over a
-// high-score table already there) and makes it the current folder. Waits for all of it; false
-// with a message on the page when it failed.
+// Makes the game's folder from the files the browser kept and the game's data (never over a
+// high-score table kept) and makes it the current folder. Waits for all of it (the storage's
+// steps each within a time-out); false with a message on the page when the data could not be
+// had.
 bool OpenWebFiles();
-// Waits (a few seconds at most) until every file written so far is kept in IndexedDB.
+// Waits (a few seconds at most) for a save under way to end.
 void SettleWebFiles();
 // The factor of a Go.Bat in the current folder ("Zanbrel.exe 1.02"), empty when there is none.
 std::string GoBatFactor();
@@ -36,9 +46,13 @@ std::string GoBatFactor();
 // The test mode (the page opened with ?test): the PC runs unpaced and holds where the page's
 // test tells it, with the picture on the canvas as a snap would take it.
 bool WebTestMode();
+// Whether the page asks for the test mode (before power-on); StartWebTest holds at virtual time 0.
+bool OpenWebTest();
 void StartWebTest();
 // The program waits for a key with nothing scheduled: the test's next moment.
 VirtualTime WebTestWaitForInput(VirtualTime now);
 // The test mode keeps the film of the run (hosts/common/film.h); at the end the page's test
 // finds its summary in Module.test.film: {shown, counted, digest}.
 void ShowWebTestFilm();
+// No test answered the page's first stop for a while: the page runs as it does for a person.
+void LeaveWebTest();

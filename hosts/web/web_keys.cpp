@@ -1,7 +1,8 @@
-// The page's keyboard events as the PC's set-1 scan codes, through the keyboard controller.
-// The browser's repeat of a held key is ignored (the PC's keyboard repeats by itself); keys
-// with Ctrl, Alt or Meta held still reach the PC but keep their meaning to the browser too,
-// and F5, F11 and F12 stay the browser's.
+// The page's keyboard events as the PC's set-1 scan codes, through the keyboard controller,
+// and the keys the page's touch controls and gamepads hold (page.js). The browser's repeat of
+// a held key is ignored (the PC's keyboard repeats by itself); keys with Ctrl, Alt or Meta
+// held still reach the PC but keep their meaning to the browser too, and F5, F11 and F12 stay
+// the browser's. A PC key stays down while any key, control or button holds it.
 #include <emscripten.h>
 
 #include <cstring>
@@ -50,7 +51,8 @@ constexpr KeyPosition KeyPositions[] = {
     {"Pause", KeyPause},
 };
 
-std::map<std::string, uint16_t> HeldKeys;  // the PC key each held page key sent
+std::map<std::string, uint16_t> HeldKeys;  // the PC key each held page key or control sent
+std::map<uint16_t, int> KeyHolders;        // how many of them hold each PC key
 
 // The typing keys go by what the page's layout types on them where a PC key types the same
 // character without Shift; the others keep their position.
@@ -72,31 +74,57 @@ uint16_t ScanCodeOf(const std::string& code, const std::string& typed) {
   return 0;
 }
 
+// Each event: [1 pressed, 0 released, -1 let go of everything; what holds it; its
+// KeyboardEvent.code; the character it types]. Every event wakes a host waiting for one.
 EM_JS(void, ListenToPageKeys, (), {
   const keys = Module.pageKeys = [];
   const browserKeys = ['F5', 'F11', 'F12'];
+  const queue = (event) => {
+    keys.push(event);
+    if (Module.wakeHost) Module.wakeHost();
+  };
   const heard = (event, down) => {
     if (browserKeys.includes(event.code) || (down && event.repeat)) return;
-    keys.push([down ? 1 : 0, event.code, event.key]);
+    queue([down ? 1 : 0, event.code, event.code, event.key]);
     if (!event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
   };
-  const listeners = {keydown: (event) => heard(event, true), keyup: (event) => heard(event, false),
-                     blur: () => keys.push([-1, "", ""])};
+  const letGo = () => queue([-1, "", "", ""]);
+  const listeners = {keydown: (event) => heard(event, true), keyup: (event) => heard(event, false), blur: letGo};
   for (const name in listeners) window.addEventListener(name, listeners[name]);
-  Module.stopPageKeys = () => { for (const name in listeners) window.removeEventListener(name, listeners[name]); };
+  document.addEventListener('visibilitychange', letGo);
+  Module.pageKey = (source, code, down) => queue([down ? 1 : 0, source, code, ""]);
+  Module.stopPageKeys = () => {
+    for (const name in listeners) window.removeEventListener(name, listeners[name]);
+    document.removeEventListener('visibilitychange', letGo);
+    Module.pageKey = null;
+  };
 });
 
 EM_JS(void, StopListeningToPageKeys, (), { if (Module.stopPageKeys) Module.stopPageKeys(); });
 
-// The next key event: 1 pressed, 0 released, -1 the page lost focus, -2 none waiting.
-EM_JS(int, TakePageKey, (char* code, int codeSize, char* typed, int typedSize), {
+// The next key event: 1 pressed, 0 released, -1 let go of everything, -2 none waiting.
+EM_JS(int, TakePageKey, (char* source, int sourceSize, char* code, int codeSize, char* typed, int typedSize), {
   const keys = Module.pageKeys;
   if (!keys || keys.length == 0) return -2;
-  const [down, codeText, typedText] = keys.shift();
-  stringToUTF8(codeText, code, codeSize);
-  stringToUTF8(typedText, typed, typedSize);
-  return down;
+  const event = keys.shift();
+  stringToUTF8(event[1], source, sourceSize);
+  stringToUTF8(event[2], code, codeSize);
+  stringToUTF8(event[3], typed, typedSize);
+  return event[0];
 });
+
+void HoldKey(VirtualTime when, uint16_t key) {
+  if (KeyHolders[key]++ == 0) QueueKeyEvent(when, key, true);
+}
+
+void LetGoKey(VirtualTime when, uint16_t key) {
+  auto holders = KeyHolders.find(key);
+  if (holders == KeyHolders.end()) return;
+  if (--holders->second == 0) {
+    KeyHolders.erase(holders);
+    QueueKeyEvent(when, key, false);
+  }
+}
 }  // namespace
 
 void OpenWebKeys() { ListenToPageKeys(); }
@@ -105,19 +133,19 @@ void CloseWebKeys() { StopListeningToPageKeys(); }
 
 bool TakeWebKeys(VirtualTime when) {
   bool came = false;
-  char code[32], typed[16];
-  for (int down; (down = TakePageKey(code, sizeof code, typed, sizeof typed)) != -2;) {
+  char source[48], code[32], typed[16];
+  for (int down; (down = TakePageKey(source, sizeof source, code, sizeof code, typed, sizeof typed)) != -2;) {
     came = true;
     if (down == -1) {
-      for (const auto& [name, key] : HeldKeys) QueueKeyEvent(when, key, false);
+      for (const auto& [name, key] : HeldKeys) LetGoKey(when, key);
       HeldKeys.clear();
     } else if (down == 1) {
       const uint16_t key = ScanCodeOf(code, typed);
-      if (key == 0 || HeldKeys.count(code) != 0) continue;
-      HeldKeys[code] = key;
-      QueueKeyEvent(when, key, true);
-    } else if (auto held = HeldKeys.find(code); held != HeldKeys.end()) {
-      QueueKeyEvent(when, held->second, false);
+      if (key == 0 || HeldKeys.count(source) != 0) continue;
+      HeldKeys[source] = key;
+      HoldKey(when, key);
+    } else if (auto held = HeldKeys.find(source); held != HeldKeys.end()) {
+      LetGoKey(when, held->second);
       HeldKeys.erase(held);
     }
   }

@@ -1,7 +1,14 @@
 // The programs' entry in a page: takes the PC's setup from the page, sets up the game's folder,
-// powers the PC on with the web host and runs the program. The PC keeps pace with the page's
-// clock and gives the browser its turn at every frame (the program's waits are Asyncify
-// sleeps), so the page stays responsive.
+// powers the PC on with the web host and runs the program.
+//
+// The PC runs in slices paced by the page's display: at each display refresh
+// (requestAnimationFrame) it runs up to the page's clock at once, and at the slice's end its
+// last picture goes on the canvas and its sound to the audio thread; the program's waits are
+// Asyncify suspensions, so the browser has its turn in between. While the program waits for a
+// key with a picture that stands still, no slice runs until the PC's next event (at most
+// LongestQuietWait) or the first input. While the tab is hidden or its window not in front,
+// the PC is not called at all: its clock stands still, its sound stops, the page says
+// "Paused", and afterwards everything goes on as if there had been no pause.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -17,13 +24,19 @@
 #include "runtime/system.h"
 
 namespace {
-constexpr VirtualTime AheadTolerance = 1 * Milliseconds;
-constexpr VirtualTime BehindTolerance = 20 * Milliseconds;
-constexpr VirtualTime InputWaitSlice = 10 * Milliseconds;
+// How far the PC may trail the page's clock before the lag is forgotten (a busy page).
+constexpr VirtualTime BehindTolerance = FramePeriod + 20 * Milliseconds;
+// The longest wait through a picture that stands still while the program waits for a key
+// (input and a pause end it at once).
+constexpr VirtualTime LongestQuietWait = 1000 * Milliseconds;
+// The longest wait for input while the PC's clock stands still (the Pause key holds it).
+constexpr double HeldWait = 250;
 constexpr double TestYieldInterval = 25;  // ms of the page's time between two turns in test mode
 
 double WallBase = 0;  // the page's clock (ms) at virtual time 0
 double LastYield = 0;
+VirtualTime SliceEnd = 0;          // the virtual time the slice under way runs up to
+VirtualTime WaitedFrom = NeverTime;  // when the PC last asked for input
 
 // The PC's setup the page may give (from its address: ?PC_CLOCK=12:00:00.00).
 constexpr const char* PageSettingNames[] = {"PC_CLOCK", "PC_CPU", "PC_HEAP", "PC_VIDEO",
@@ -47,8 +60,45 @@ EM_JS(void, ShowCommandLine, (const char* line), {
   if (Module.showCommandLine) Module.showCommandLine(UTF8ToString(line));
 });
 
-// The PC's clock for the page (ms), which its benchmark compares with its own.
+// The PC's clock for the page (ms), which its benchmark and tests compare with their own.
 EM_JS(void, ShowVirtualTime, (double milliseconds), { Module.pageTimes.virtualTime = milliseconds; });
+
+// Waits for the page: until its first display refresh at or after `due` (ms of its clock), or,
+// with `until` not 0, until its clock reaches `until`; input, or the page pausing, ends the
+// wait early. Returns the page's clock then. (The waits of this host
+// are Asyncify sleeps that wake through callUserCallback, so a program that ends in its next
+// slice ends as from any other callback of the page.)
+EM_JS(double, AwaitPage, (double due, double until), {
+  ++Module.pageTimes.wakeUps;
+  return Asyncify.handleSleep((wakeUp) => {
+    let timer = null, frame = null;
+    const wake = () => {
+      Module.wakeHost = null;
+      if (timer != null) clearTimeout(timer);
+      if (frame != null) cancelAnimationFrame(frame);
+      callUserCallback(() => wakeUp(performance.now()));
+    };
+    // A refresh before the PC's next frame is due has nothing new to show: wait on.
+    const refresh = (time) => { if (time + 1 < due) frame = requestAnimationFrame(refresh); else wake(); };
+    Module.wakeHost = wake;
+    if (until > 0) timer = setTimeout(wake, Math.max(0, until - performance.now()));
+    else frame = requestAnimationFrame(refresh);
+  });
+});
+
+EM_JS(int, PagePaused, (), { return Module.pageState && Module.pageState.paused() ? 1 : 0; });
+
+// Waits while the page is paused; returns how long (ms).
+EM_JS(double, AwaitResume, (), {
+  return Asyncify.handleSleep((wakeUp) => {
+    const started = performance.now();
+    const look = () => {
+      if (Module.pageState.paused()) Module.pageState.resumed.push(look);
+      else callUserCallback(() => wakeUp(performance.now() - started));
+    };
+    look();
+  });
+});
 
 void TakePageSettings() {
   for (const char* name : PageSettingNames) {
@@ -57,24 +107,45 @@ void TakePageSettings() {
   }
 }
 
-// The virtual time the page's clock stands at.
-VirtualTime PageClockTime() {
-  const double wall = emscripten_get_now() - WallBase;
-  return wall > 0 ? static_cast<VirtualTime>(wall * Milliseconds) : 0;
+// The virtual time the page's clock stands at (`wall` ms).
+VirtualTime PageTime(double wall) {
+  const double since = wall - WallBase;
+  return since > 0 ? static_cast<VirtualTime>(since * Milliseconds) : 0;
 }
 
-// Sleeps while virtual time is ahead of the page's clock; forgets a lag (a hidden tab, a busy
-// page) instead of racing to catch up. Either way the browser gets its turn.
-void KeepPace(VirtualTime now) {
+double PageWall(VirtualTime t) { return WallBase + static_cast<double>(t) / Milliseconds; }
+
+VirtualTime NextRetrace(VirtualTime now) { return (now / FramePeriod + 1) * FramePeriod; }
+
+// While the page is paused, the PC waits here; the time paused is taken off the page's clock.
+void WaitWhilePaused(VirtualTime now) {
+  if (!PagePaused()) return;
+  TakeWebKeys(now);  // the keys let go of as the page lost focus
+  PresentWebFrame();
+  PauseWebAudio(true);
+  WallBase += AwaitResume();
+  PauseWebAudio(false);
+}
+
+// Ends the slice under way at `now`: its picture and sound go out, and the page has its turn
+// until its next display refresh, or (`until` not 0) until the page's clock reaches `until`
+// or input comes. The next slice runs up to the page's clock then, less a lag it forgets.
+void EndSlice(VirtualTime now, VirtualTime until) {
   ShowVirtualTime(static_cast<double>(now) / Milliseconds);
-  const VirtualTime clock = PageClockTime();
-  if (clock > now + BehindTolerance) WallBase += static_cast<double>(clock - now) / Milliseconds;
-  const VirtualTime ahead = now > clock ? now - clock : 0;
-  emscripten_sleep(ahead > AheadTolerance ? static_cast<unsigned>(ahead / Milliseconds) : 0);
+  PresentWebFrame();
+  FlushWebAudio();
+  WaitWhilePaused(now);
+  const double wall = AwaitPage(PageWall(NextRetrace(now)), until > now ? PageWall(until) : 0);
+  WaitWhilePaused(now);
+  VirtualTime clock = PageTime(wall);
+  if (clock > now + BehindTolerance && (until == 0 || clock > until + BehindTolerance)) {
+    WallBase += static_cast<double>(clock - now - FramePeriod) / Milliseconds;
+    clock = now + FramePeriod;
+  }
+  SliceEnd = clock;
 }
 
 void WebShowFrame(const Frame& frame) {
-  const VirtualTime now = frame.time;
   if (WebTestMode()) {
     FilmFrame(frame);
     if (emscripten_get_now() - LastYield < TestYieldInterval) return;
@@ -82,27 +153,42 @@ void WebShowFrame(const Frame& frame) {
     LastYield = emscripten_get_now();
     return;
   }
-  ShowWebFrame(frame, false);
-  KeepPace(now);
+  TakeWebFrame(frame, false);
+  if (frame.time >= SliceEnd) EndSlice(frame.time, 0);
 }
 
 void WebPoll(VirtualTime now) {
   if (!WebTestMode()) TakeWebKeys(now);
 }
 
-// The program waits for a key: sleeps (up to a slice) only once virtual time has caught up with
-// the page's clock, and lets virtual time run on to the clock, where the keys typed meanwhile
-// arrive. Until then the machine passes its own events on the way without waiting here.
+// The program waits for a key. While the PC trails the page's clock, it runs on to it. Input may
+// come by the next retrace: the machine passes the time to it, where the slice may end. With a
+// picture that stands still and nothing but frames before the PC's next event, the page waits
+// on to that event or the first input. Asked again at the same moment, the PC's clock stands
+// still (the Pause key holds it): then wait here.
 VirtualTime WebWaitForInput(VirtualTime now) {
   if (WebTestMode()) return WebTestWaitForInput(now);
-  if (PageClockTime() < now + AheadTolerance) {
-    const VirtualTime ahead = now > PageClockTime() ? now - PageClockTime() : 0;
-    emscripten_sleep(static_cast<unsigned>((ahead > InputWaitSlice ? ahead : InputWaitSlice) / Milliseconds));
+  if (now == WaitedFrom) {
+    const double wall = emscripten_get_now();
+    PresentWebFrame();
+    FlushWebAudio();
+    WaitWhilePaused(now);
+    const double waited = AwaitPage(0, wall + HeldWait) - wall;
+    const VirtualTime when = now + static_cast<VirtualTime>((waited > 0.001 ? waited : 0.001) * Milliseconds);
+    TakeWebKeys(when);
+    return when;
   }
-  const VirtualTime clock = PageClockTime();
-  const VirtualTime when = clock > now ? clock : now + Microseconds;
-  TakeWebKeys(when);
-  return when;
+  WaitedFrom = now;
+  if (now < SliceEnd) return SliceEnd;  // still catching up with the page's clock
+  VirtualTime quiet = QuietUntil();
+  if (quiet > now + LongestQuietWait) quiet = now + LongestQuietWait;
+  if (quiet > NextRetrace(now) && WebPictureStandsStill()) {
+    EndSlice(now, quiet);
+    const VirtualTime when = SliceEnd < quiet ? (SliceEnd > now ? SliceEnd : now + Microseconds) : quiet;
+    TakeWebKeys(when);
+    return when;
+  }
+  return NextRetrace(now);
 }
 
 void WebStandardOutput(const char* text, size_t length) {
@@ -112,6 +198,7 @@ void WebStandardOutput(const char* text, size_t length) {
 
 void WebStop(int) {
   std::fflush(stdout);
+  PresentWebFrame();
   if (WebTestMode()) ShowWebTestFilm();
   CloseWebKeys();
   CloseWebAudio();
@@ -134,14 +221,14 @@ int main(int argc, char** argv) {
   host.StandardOutput = WebStandardOutput;
   host.Stop = WebStop;
   OpenWebKeys();
-  if (!WebTestMode()) OpenWebAudio(host);
+  if (!OpenWebTest()) OpenWebAudio(host);
   std::vector<char*> arguments(argv, argv + argc);
   std::string factor = std::string(ProgramName) == "Zanbrel" ? GoBatFactor() : "";
   if (!factor.empty()) arguments.push_back(factor.data());
   ShowCommandLine((std::string(ProgramName) + (factor.empty() ? "" : " " + factor)).c_str());
   PowerOn(host, machine);
   WallBase = LastYield = emscripten_get_now();
-  if (WebTestMode()) StartWebTest();
+  StartWebTest();
   SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
   ProgramMain();
   Halt(0);

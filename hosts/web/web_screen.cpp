@@ -1,7 +1,9 @@
 // The PC's frames on the page's canvas: mode 13h as 320 x 200, text mode drawn with the card's
 // font in its cells (720 x 400 on a VGA, 9 x 16 cells as in the window). The page's style
-// shows the canvas at 4:3 with crisp pixels; a frame is drawn only when it differs from the one
-// last drawn, at most once a refresh of the page's display.
+// sizes the canvas at 4:3 with crisp pixels. The frames of a slice are taken as they come and
+// the last is drawn at the slice's end, in the page's display refresh, only when it differs
+// from the one last drawn. (Here, where a frame is handed over, is where a host's view of the
+// frames would be taken.)
 #include <emscripten.h>
 
 #include <cstring>
@@ -12,31 +14,21 @@
 
 namespace {
 
-Frame Shown;  // the frame last drawn, with the phases it was drawn in
+Frame Shown;  // the frame last taken, with the phases it is drawn in
 bool ShownCursorPhase = false, ShownBlinkPhase = false, AnyShown = false;
+bool Pending = false;  // taken and not yet drawn
 std::vector<uint8_t> Rgb, Rgba;
 
-// Puts the picture on the canvas at the page's next display refresh (at most one a refresh, the
-// latest), or at once.
-EM_JS(void, PutCanvasPicture, (const uint8_t* rgba, int width, int height, int atOnce), {
-  const put = () => {
-    Module.pictureDue = null;
-    const canvas = Module.canvas;
-    if (canvas.width != width || canvas.height != height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
-    if (!Module.canvasContext) Module.canvasContext = canvas.getContext('2d', {alpha: false});
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Module.canvasContext.putImageData(new ImageData(pixels, width, height), 0, 0);
-    if (Module.pictureShown) Module.pictureShown();
-  };
-  if (atOnce) {
-    if (Module.pictureDue) cancelAnimationFrame(Module.pictureDue);
-    put();
-  } else if (!Module.pictureDue) {
-    Module.pictureDue = requestAnimationFrame(put);
+EM_JS(void, PutCanvasPicture, (const uint8_t* rgba, int width, int height), {
+  const canvas = Module.canvas;
+  if (canvas.width != width || canvas.height != height) {
+    canvas.width = width;
+    canvas.height = height;
   }
+  if (!Module.canvasContext) Module.canvasContext = canvas.getContext('2d', {alpha: false});
+  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+  Module.canvasContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+  if (Module.pictureShown) Module.pictureShown();
 });
 
 // Whether the frame looks as the one last drawn (what the picture is made of, not its number
@@ -54,24 +46,22 @@ bool LooksAsShown(const Frame& frame, bool cursorPhase, bool blinkPhase) {
          std::memcmp(&frame.cursor, &Shown.cursor, sizeof frame.cursor) == 0;
 }
 
-void DrawFrame(const Frame& frame, bool cursorPhase, bool blinkPhase, bool atOnce) {
+void DrawFrame(const Frame& frame, bool cursorPhase, bool blinkPhase) {
   int width = 0, height = 0;
   FrameSize(frame, width, height);
   const size_t count = static_cast<size_t>(width) * height;
   Rgb.resize(count * 3);
   FrameToRgb(frame, Rgb.data(), cursorPhase, blinkPhase);
-  // Room for the largest picture from the start: the page may read the buffer after this call.
-  Rgba.reserve(static_cast<size_t>(TextColumns * 9) * (TextRows * 16) * 4);
   Rgba.resize(count * 4);
   for (size_t i = 0; i < count; ++i) {
     std::memcpy(&Rgba[i * 4], &Rgb[i * 3], 3);
     Rgba[i * 4 + 3] = 255;
   }
-  PutCanvasPicture(Rgba.data(), width, height, atOnce ? 1 : 0);
+  PutCanvasPicture(Rgba.data(), width, height);
 }
 }  // namespace
 
-void ShowWebFrame(const Frame& frame, bool snapPhases) {
+void TakeWebFrame(const Frame& frame, bool snapPhases) {
   const bool text = frame.mode == FrameMode::Text;
   const bool cursorPhase = text && (snapPhases || CursorVisiblePhase(frame));
   const bool blinkPhase = text && (snapPhases || BlinkVisiblePhase(frame));
@@ -80,5 +70,19 @@ void ShowWebFrame(const Frame& frame, bool snapPhases) {
   ShownCursorPhase = cursorPhase;
   ShownBlinkPhase = blinkPhase;
   AnyShown = true;
-  DrawFrame(frame, cursorPhase, blinkPhase, snapPhases);
+  Pending = true;
+}
+
+void PresentWebFrame() {
+  if (!Pending) return;
+  Pending = false;
+  DrawFrame(Shown, ShownCursorPhase, ShownBlinkPhase);
+}
+
+bool WebPictureStandsStill() {
+  if (!AnyShown || Shown.mode != FrameMode::Graphics) return false;
+  static Frame current;
+  ScanOutFrame(current);
+  TakeWebFrame(current, false);
+  return !Pending;
 }

@@ -7,7 +7,8 @@
 // The page's side is Module.test: the PC sets `held`, `time` (ns) and `idle` when it stops;
 // the test answers with go({until: ns}), go({idle: true}) (the next moment the program waits
 // for a key with nothing scheduled) or go({end: true}) (no more stops). At the end it finds the
-// film of the run in `film`.
+// film of the run in `film`. A page opened with ?test that no test answers (within
+// Module.test.driverWait ms of the first stop) runs on as for a person.
 #include <emscripten.h>
 
 #include "hosts/common/film.h"
@@ -20,6 +21,9 @@ bool HoldPending = false;  // a stop is scheduled at HoldAt
 VirtualTime HoldAt = 0;
 bool IdleWanted = false;  // the next wait for a key is a stop
 
+bool TestMode = false;
+bool Answered = false;  // the test has answered a stop
+
 EM_JS(int, PageTestMode, (), { return Module.test ? 1 : 0; });
 
 EM_JS(void, AnnounceHold, (double time, int idle), {
@@ -30,23 +34,53 @@ EM_JS(void, AnnounceHold, (double time, int idle), {
   test.held = true;
 });
 
-EM_JS(double, TakeTestAnswer, (), {
-  const test = Module.test;
-  if (test.held || !test.next) return -2;
-  if (test.next.idle) return -1;
-  if (test.next.end) return -3;
-  return test.next.until;
+// The test's answer, waiting for it (at most `wait` ms, when not 0): -1 the next idle, -3 the
+// end, -2 none, else the virtual time (ns) of the next stop.
+EM_JS(double, AwaitTestAnswer, (double wait), {
+  return Asyncify.handleSleep((wakeUp) => {
+    const test = Module.test;
+    let timer = null, done = false;
+    const finish = (answer) => {
+      if (done) return;
+      done = true;
+      test.wake = null;
+      if (timer != null) clearTimeout(timer);
+      callUserCallback(() => wakeUp(answer));
+    };
+    const look = () => {
+      if (test.held || !test.next) {
+        test.wake = look;
+        return;
+      }
+      const next = test.next;
+      finish(next.idle ? -1 : next.end ? -3 : next.until);
+    };
+    if (wait > 0) timer = setTimeout(() => finish(-2), wait);
+    look();
+  });
 });
+
+EM_JS(void, AnnounceTestLeft, (), {
+  Module.test.left = true;
+  if (Module.showNotice) Module.showNotice('Test mode: no test answered, so the page runs as usual.');
+});
+
+EM_JS(double, TestDriverWait, (), { return Module.test.driverWait || 10000; });
 
 void HoldDue(VirtualTime due);
 
 void Hold(VirtualTime now, bool idle) {
   static Frame frame;
   ScanOutFrame(frame);
-  ShowWebFrame(frame, true);
+  TakeWebFrame(frame, true);
+  PresentWebFrame();
   AnnounceHold(static_cast<double>(now), idle ? 1 : 0);
-  double answer;
-  while ((answer = TakeTestAnswer()) == NoAnswer) emscripten_sleep(2);
+  const double answer = AwaitTestAnswer(Answered ? 0 : TestDriverWait());
+  if (answer == NoAnswer) {
+    LeaveWebTest();
+    return;
+  }
+  Answered = true;
   TakeWebKeys(now);
   if (answer == NextIdle) {
     IdleWanted = true;
@@ -63,12 +97,15 @@ void HoldDue(VirtualTime due) {
 }
 }  // namespace
 
-bool WebTestMode() {
-  static const bool on = PageTestMode() != 0;
-  return on;
+bool WebTestMode() { return TestMode; }
+
+bool OpenWebTest() {
+  TestMode = PageTestMode() != 0;
+  return TestMode;
 }
 
 void StartWebTest() {
+  if (!TestMode) return;
   StartFilm(false);
   Hold(0, false);
 }
@@ -81,6 +118,11 @@ void ShowWebTestFilm() {
   const FilmSummary film = SummariseFilm();
   AnnounceFilm(static_cast<double>(film.framesShown), static_cast<double>(film.framesCounted),
                film.framesDigest.c_str());
+}
+
+void LeaveWebTest() {
+  TestMode = false;
+  AnnounceTestLeft();
 }
 
 VirtualTime WebTestWaitForInput(VirtualTime now) {

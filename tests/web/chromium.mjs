@@ -87,9 +87,11 @@ export async function startChromium() {
   return browser;
 }
 
-// A page (tab) of the browser, with helpers for what the tests do on it.
-export async function openPage(browser) {
-  const {targetId} = await browser.send('Target.createTarget', {url: 'about:blank'});
+// A page (tab) of the browser, with helpers for what the tests do on it; `newWindow` opens it
+// in a window of its own (so that both are shown). The tab in front of its window has the
+// focus; the others are hidden.
+export async function openPage(browser, {newWindow = false} = {}) {
+  const {targetId} = await browser.send('Target.createTarget', {url: 'about:blank', newWindow});
   const {sessionId} = await browser.send('Target.attachToTarget', {targetId, flatten: true});
   const send = (method, params) => browser.send(method, params, sessionId);
   const problems = [];

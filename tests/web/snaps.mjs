@@ -52,7 +52,7 @@ export function readPng(path) {
 // run's film to `filmPath`.
 export function runHeadless(program, folder, scriptPath, filmPath) {
   const run = spawnSync(program, [], {cwd: folder, encoding: 'latin1', timeout: 120000,
-    env: {...process.env, PC_HOST: 'headless', PC_SCRIPT: scriptPath, PC_CAPTURE: folder, PC_FILM: filmPath}});
+    env: {...process.env, PC_HOST: 'headless', PC_SCRIPT: scriptPath, PC_CAPTURE: folder, ...(filmPath ? {PC_FILM: filmPath} : {})}});
   return {status: run.status, output: (run.stdout || '') + (run.stderr || '')};
 }
 

@@ -1,43 +1,85 @@
 // The page: offers the two programs and runs the one chosen on the canvas. Both keep their
-// files in the same folder of the browser's storage, so the factor speedset measures here is
-// the one the game then starts with. ?program=NAME starts a program at once; PC_ settings in
-// the address (?PC_CLOCK=12:00:00.00) set up the PC; ?test opens the test mode, which the
-// page's test drives through window.zanbrelTest.
+// files in the same folder of the browser's storage (storage.js), so the factor speedset
+// measures here is the one the game then starts with. ?program=NAME starts a program at once;
+// PC_ settings in the address (?PC_CLOCK=12:00:00.00) set up the PC; ?test opens the test
+// mode, which the page's test drives through window.zanbrelTest.
+//
+// Around the picture: touch controls on touch screens, gamepads as the window maps a
+// controller, a full-screen button, the keys' help. While the tab is hidden or the window is
+// not in front, the PC is paused (its clock stands still, its sound stops).
 'use strict';
 const query = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
 const menu = document.getElementById('menu');
 const status = document.getElementById('status');
+const notice = document.getElementById('notice');
 const output = document.getElementById('output');
+const pausedSign = document.getElementById('paused');
 const programs = ['Zanbrel', 'speedset'];
+// The names the build gave the page's files (with their contents' hash).
+const pageFiles = JSON.parse(document.getElementById('page-files')?.textContent || '{}');
+const fileName = (name) => pageFiles[name] || name;
 
 const pcSettings = {};
 for (const [name, value] of query) if (/^PC_[A-Z]+$/.test(name)) pcSettings[name] = value;
 
+// How long the test mode waits for its driver's first answer before the page runs as usual.
+const TestDriverWait = 10000;
 const test = query.has('test') ? {
-  held: false, time: 0, idle: false, next: null, ended: null,
-  go(next) { this.next = next; this.held = false; },
+  held: false, time: 0, idle: false, next: null, ended: null, wake: null, driverWait: TestDriverWait,
+  go(next) { this.next = next; this.held = false; if (this.wake) this.wake(); },
 } : null;
 window.zanbrelTest = test;
 
-// For the benchmark: when the program started, when it showed its first picture that is not
-// all black (ms of the page's clock), the PC's clock (ms of virtual time), and the seconds of
-// sound played, and of sound not silent.
+// For the benchmark and the tests: when the program started, when it showed its first picture
+// that is not all black (ms of the page's clock), the PC's clock (ms of virtual time), the
+// seconds of sound played and of sound not silent, the pictures put on the canvas, and the
+// sound device's state, and how often the PC's host waited for the page.
 const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0,
-  soundSeconds: 0, soundHeard: 0};
+  soundSeconds: 0, soundHeard: 0, pictures: 0, audioState: 'none', wakeUps: 0};
+
+function showNotice(text) {
+  notice.textContent = text;
+  notice.hidden = !text;
+}
 
 function loadScript(name) {
   return new Promise((resolve, reject) => {
     if (window['Start' + name]) return resolve();
     const script = document.createElement('script');
-    script.src = name + '.js';
+    script.src = fileName(name + '.js');
     script.onload = resolve;
     script.onerror = () => reject(new Error('cannot load ' + name + '.js'));
     document.head.appendChild(script);
   });
 }
 
+// The game's data, fetched once for the page: one bundle of all its files.
+let gameData = null;
+function fetchGameData() {
+  gameData = gameData || (async () => {
+    const response = await fetch(fileName('game'));
+    if (!response.ok) throw new Error(fileName('game') + ': ' + response.status);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    const lineEnd = (from) => bytes.indexOf(10, from);
+    const first = lineEnd(0), second = lineEnd(first + 1);
+    const decoder = new TextDecoder('latin1');
+    if (first < 0 || second < 0 || decoder.decode(bytes.subarray(0, first)) != 'ZANBREL-DATA 1') {
+      throw new Error(fileName('game') + ': not the game\'s data');
+    }
+    let at = second + 1;
+    return JSON.parse(decoder.decode(bytes.subarray(first + 1, second))).map(([name, length]) => {
+      const contents = bytes.slice(at, at + length);
+      at += length;
+      return [name, contents];
+    });
+  })();
+  gameData.catch(() => { gameData = null; });
+  return gameData;
+}
+
 function watchFirstPicture() {
+  ++times.pictures;
   if (times.firstPicture != null) return;
   const context = canvas.getContext('2d', {alpha: false});
   const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -49,9 +91,146 @@ function watchFirstPicture() {
   }
 }
 
-// One program at a time in this browser: two tabs that each had a copy of the game's folder
-// would each save their own, and the later save would undo the other's high score. The lock
-// goes with the program's end or the tab's.
+// ---- The picture's size ---------------------------------------------------------------------
+
+// The picture at 4:3, as large as its place allows; a whole number of screen pixels to each of
+// the PC's pixel columns where that fits.
+function fitPicture() {
+  const place = document.getElementById('picture').getBoundingClientRect();
+  const ratio = window.devicePixelRatio || 1;
+  let width = Math.min(place.width, place.height * 4 / 3);
+  const scale = Math.floor(width * ratio / canvas.width);
+  if (scale >= 1) width = scale * canvas.width / ratio;
+  canvas.style.width = width + 'px';
+  canvas.style.height = width * 3 / 4 + 'px';
+}
+new ResizeObserver(fitPicture).observe(document.getElementById('picture'));
+new MutationObserver(fitPicture).observe(canvas, {attributes: true, attributeFilter: ['width', 'height']});
+
+// ---- Keys from touch controls and gamepads ---------------------------------------------------
+
+// The running program's key input: press(source, code, down), where source names what holds
+// the key (a touch control, a gamepad's button) and code is a KeyboardEvent.code. While the PC
+// is paused, presses do not count (releases do), as in the window.
+let running = null;
+function pressKey(source, code, down) {
+  if (down && pageState.paused()) return;
+  if (running && running.pageKey) running.pageKey(source, code, down);
+}
+
+// The touch controls: each holds its key while a finger is on it.
+for (const control of document.querySelectorAll('.touch-controls button')) {
+  const source = 'touch:' + control.dataset.key;
+  const release = (event) => { event.preventDefault(); pressKey(source, control.dataset.key, false); };
+  control.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    control.setPointerCapture?.(event.pointerId);
+    pressKey(source, control.dataset.key, true);
+  });
+  for (const name of ['pointerup', 'pointercancel', 'lostpointercapture']) control.addEventListener(name, release);
+  control.addEventListener('contextmenu', (event) => event.preventDefault());
+}
+// A swipe on the picture steers too: a finger that has moved 24 px from where it touched holds
+// the arrow key of that direction until it lifts.
+let swipe = null;
+canvas.addEventListener('pointerdown', (event) => {
+  if (event.pointerType != 'touch') return;
+  swipe = {x: event.clientX, y: event.clientY, code: null};
+  canvas.setPointerCapture?.(event.pointerId);
+});
+canvas.addEventListener('pointermove', (event) => {
+  if (!swipe || swipe.code) return;
+  const dx = event.clientX - swipe.x, dy = event.clientY - swipe.y;
+  if (Math.max(Math.abs(dx), Math.abs(dy)) < 24) return;
+  swipe.code = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 'ArrowRight' : 'ArrowLeft') : (dy > 0 ? 'ArrowDown' : 'ArrowUp');
+  pressKey('swipe', swipe.code, true);
+});
+for (const name of ['pointerup', 'pointercancel']) {
+  canvas.addEventListener(name, () => {
+    if (swipe && swipe.code) pressKey('swipe', swipe.code, false);
+    swipe = null;
+  });
+}
+const touchScreen = matchMedia('(any-pointer: coarse)');
+const showTouch = () => document.body.classList.toggle('touch', touchScreen.matches);
+touchScreen.addEventListener('change', showTouch);
+showTouch();
+
+// Gamepads in the standard layout, as the window maps a controller: the d-pad and the left
+// stick steer, A or Start is Enter, B or Back is Escape, Y is S (the sound switch). The stick
+// counts as pushed beyond half way and as back once under a quarter.
+const PadButtons = {0: 'Enter', 9: 'Enter', 1: 'Escape', 8: 'Escape', 3: 'KeyS',
+  12: 'ArrowUp', 13: 'ArrowDown', 14: 'ArrowLeft', 15: 'ArrowRight'};
+const padHeld = new Map();  // source -> code held
+let padsWatched = false;
+function readGamepads() {
+  const seen = new Set();
+  for (const pad of navigator.getGamepads ? navigator.getGamepads() : []) {
+    if (!pad || !pad.connected) continue;
+    const hold = (what, code, pressed) => {
+      const source = 'pad' + pad.index + ':' + what;
+      seen.add(source);
+      if (pressed == padHeld.has(source)) return;
+      if (pressed) padHeld.set(source, code);
+      else padHeld.delete(source);
+      pressKey(source, code, pressed);
+    };
+    for (const [button, code] of Object.entries(PadButtons)) hold('b' + button, code, !!pad.buttons[button]?.pressed);
+    const stick = (what, value, negative, positive) => {
+      const held = padHeld.get('pad' + pad.index + ':' + what);
+      let wanted = held;
+      if (value <= -0.5) wanted = negative;
+      else if (value >= 0.5) wanted = positive;
+      else if (Math.abs(value) < 0.25) wanted = undefined;
+      if (wanted == held) return seen.add('pad' + pad.index + ':' + what);
+      if (held) hold(what, held, false);
+      if (wanted) hold(what, wanted, true);
+    };
+    stick('x', pad.axes[0] || 0, 'ArrowLeft', 'ArrowRight');
+    stick('y', pad.axes[1] || 0, 'ArrowUp', 'ArrowDown');
+  }
+  for (const [source, code] of padHeld) {
+    if (!seen.has(source)) { padHeld.delete(source); pressKey(source, code, false); }
+  }
+}
+function watchGamepads() {
+  if (padsWatched) return;
+  padsWatched = true;
+  const look = () => {
+    readGamepads();
+    if (padHeld.size || [...(navigator.getGamepads ? navigator.getGamepads() : [])].some((pad) => pad && pad.connected)) {
+      requestAnimationFrame(look);
+    } else {
+      padsWatched = false;
+    }
+  };
+  requestAnimationFrame(look);
+}
+window.addEventListener('gamepadconnected', watchGamepads);
+
+// ---- Pause with the tab ----------------------------------------------------------------------
+
+// The PC runs while the tab is shown and its window in front.
+const pageState = {
+  paused: () => (!test || !!test.left) && (document.hidden || !document.hasFocus()),
+  resumed: [],
+};
+function checkPause() {
+  const paused = pageState.paused();
+  pausedSign.hidden = !(paused && running);
+  if (paused && running && running.wakeHost) running.wakeHost();  // a hidden tab has no display refresh
+  if (!paused) for (const wake of pageState.resumed.splice(0)) wake();
+}
+for (const name of ['visibilitychange', 'blur', 'focus']) {
+  (name == 'visibilitychange' ? document : window).addEventListener(name, checkPause);
+}
+
+// ---- Running a program -----------------------------------------------------------------------
+
+// One program at a time in this browser: two tabs running at once would each keep the files
+// they have (the storage ranks two tabs' high scores together, but the second tab would not
+// see the first's speed factor). The lock goes with the program's end or the tab's. Where the
+// browser has no Web Locks (a page served over plain http from another computer), both run.
 function takeFilesLock() {
   if (!navigator.locks) return Promise.resolve(() => {});
   return new Promise((resolve) => {
@@ -62,36 +241,45 @@ function takeFilesLock() {
   });
 }
 
-let running = false, releaseFiles = null;
+let releaseFiles = null, errors = [];
 async function start(name) {
   if (running || !programs.includes(name)) return;
-  running = true;
+  running = {name: name};
   menu.hidden = true;
   output.textContent = '';
+  errors = [];
   status.textContent = 'Starting ' + name + '…';
   if (test) Object.assign(test, {held: false, time: 0, idle: false, next: null, ended: null});
   canvas.focus();
   try {
+    if (location.protocol == 'file:') throw new Error('opened from a file, the page cannot load the game: serve it with make web-serve and open the address that it gives');
     releaseFiles = await takeFilesLock();
     if (!releaseFiles) throw new Error('a program of this page is running in another tab of this browser: end it there first');
+    fetchGameData().catch(() => {});  // along with the program
     await loadScript(name);
     times.programStart = performance.now();
-    await window['Start' + name]({
+    await window['Start' + name](Object.assign(running, {
       canvas: canvas,
       pcSettings: pcSettings,
       test: test,
+      pageState: pageState,
+      soundWorklet: fileName('sound_worklet.js'),
+      locateFile: (path) => fileName(path),
       showStatus: (text) => { status.textContent = text; },
       showOutput: (text) => { output.textContent += text.replace(/\r/g, ''); },
-      showCommandLine: (line) => { status.textContent = 'Running: ' + line; },
+      showNotice: showNotice,
+      fetchGameData: fetchGameData,
+      showCommandLine: (line) => { status.textContent = 'Running: ' + line; checkPause(); },
       pictureShown: watchFirstPicture,
       pageTimes: times,
       print: (text) => console.log(text),
-      printErr: (text) => console.error(text),
+      // What the program says on its standard error (a refused setting) is shown when it ends.
+      printErr: (text) => { errors.push(text); console.error(text); },
       onExit: (code) => finished(name, code),
-    });
+    }));
   } catch (problem) {
     if (problem && problem.name == 'ExitStatus') return;
-    status.textContent = name + ' could not run: ' + (problem && problem.message || problem);
+    status.textContent = name + ' could not run: ' + (problem && problem.message || problem) + '.';
     ended();
   }
 }
@@ -99,17 +287,39 @@ async function start(name) {
 function ended() {
   if (releaseFiles) releaseFiles();
   releaseFiles = null;
-  running = false;
+  running = null;
   menu.hidden = false;
+  checkPause();
+  offerSpeedTest();
 }
 
 function finished(name, code) {
-  status.textContent = name + ' ended' + (code ? ' with exit status ' + code : '') + '.';
+  const reason = code && errors.length ? ': ' + errors[errors.length - 1] : '.';
+  status.textContent = name + ' ended' + (code ? ' with exit status ' + code : '') + reason;
   ended();
   if (test) test.ended = code;
 }
 
-for (const button of menu.querySelectorAll('button')) {
+// On a first visit (no factor kept yet) the page suggests the speed test first.
+async function offerSpeedTest() {
+  const first = !(await window.zanbrelStorage.has('Go.Bat'));
+  document.getElementById('first-visit').hidden = !first || !!running;
+}
+
+for (const button of menu.querySelectorAll('button[data-program]')) {
   button.addEventListener('click', () => start(button.dataset.program));
 }
-if (query.has('program')) start(query.get('program'));
+document.getElementById('full-screen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.getElementById('player').requestFullscreen?.().catch(() => {});
+  canvas.focus();
+});
+
+if (location.protocol == 'file:') {
+  status.textContent = 'Opened from a file, the page cannot load the game: serve it with make web-serve and open the address that it gives.';
+  menu.hidden = true;
+} else {
+  if ('serviceWorker' in navigator && !test) navigator.serviceWorker.register('service_worker.js').catch(() => {});
+  if (query.has('program')) start(query.get('program'));
+  else offerSpeedTest();
+}

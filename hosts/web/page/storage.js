@@ -1,0 +1,307 @@
+// The game's folder as the browser keeps it (IndexedDB), file by file: the files the programs
+// write (Zanbrel.Hig, Go.Bat) are kept, each in one transaction, as soon as a program has put
+// the new file in place. Nothing here waits without a time-out and nothing here stops a
+// program: a file that cannot be kept (storage full, cleared, refused) is said on the page and
+// tried again later, and the program goes on with its own copy.
+//
+// Several tabs may run the game at once (where the page's one-program guard cannot be taken):
+// every tab keeps, for each file, the contents it last had in common with the storage (its
+// base). A high-score table saved over a table another tab has kept since is not put over it:
+// inside the same transaction the results this tab added to its base are ranked into the
+// table as it is stored now, by the game's own rules (more levels first, then the smaller
+// average time per level; an equal result below the one already there), so no tab undoes
+// another's high score. The tabs tell each other what they kept, so a tab's next table already
+// holds the others' results.
+//
+// The store has the layout of earlier versions of the page (database "/zanbrel", object store
+// FILE_DATA, one record {timestamp, mode, contents} per path), so what they kept is found.
+'use strict';
+window.zanbrelStorage = (() => {
+  const DatabaseName = '/zanbrel', DatabaseVersion = 21, StoreName = 'FILE_DATA', Folder = '/zanbrel';
+  const TimeOut = 5000;                           // ms for any one step of the storage
+  const FirstRetry = 5000, LastRetry = 60000;     // ms before a failed save is tried again
+  const TableName = 'zanbrel.hig', RecordSize = 19, Places = 10, NameLength = 10;
+
+  let database = null;           // the open connection, or null
+  const bases = new Map();       // lower-case name -> contents this tab last shared with the store
+  const waiting = new Map();     // lower-case name -> {name, contents} not yet kept
+  let saving = null;             // the save under way: a promise, or null
+  let retryTimer = null, retryDelay = FirstRetry;
+  const listeners = {notice: () => {}, merged: () => {}, arrived: () => {}};
+  const channel = typeof BroadcastChannel == 'function' ? new BroadcastChannel('zanbrel-files') : null;
+
+  const keyOf = (name) => Folder + '/' + name;
+  const sameBytes = (a, b) => !!a && !!b && a.length == b.length && a.every((byte, i) => byte == b[i]);
+
+  // A promise that fails after TimeOut ms unless it has settled.
+  function inTime(promise, what) {
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(what + ' took longer than ' + TimeOut / 1000 + ' s')), TimeOut);
+    });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+  }
+
+  function reasonOf(problem) {
+    if (!problem) return 'no reason given';
+    if (problem.name == 'QuotaExceededError') return "the browser's storage for this page is full";
+    if (problem.name == 'InvalidStateError' || problem.name == 'UnknownError') return "the browser's storage was closed or cleared";
+    return problem.message || problem.name || String(problem);
+  }
+
+  function openDatabase() {
+    if (database) return Promise.resolve(database);
+    if (typeof indexedDB == 'undefined' || !indexedDB) return Promise.reject(new Error('this browser has no IndexedDB'));
+    return inTime(new Promise((resolve, reject) => {
+      const request = indexedDB.open(DatabaseName, DatabaseVersion);
+      request.onupgradeneeded = () => {
+        const made = request.result;
+        const store = made.objectStoreNames.contains(StoreName) ? request.transaction.objectStore(StoreName)
+                                                                : made.createObjectStore(StoreName);
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', {unique: false});
+      };
+      request.onsuccess = () => {
+        const opened = request.result;
+        // Cleared by the person, or another version of the page: let go, open again next time.
+        opened.onversionchange = () => { opened.close(); if (database == opened) database = null; };
+        opened.onclose = () => { if (database == opened) database = null; };
+        database = opened;
+        resolve(opened);
+      };
+      request.onerror = () => reject(request.error);
+      request.onblocked = () => {};  // waits for the other connection, within the time-out
+    }), 'opening the storage');
+  }
+
+  // Runs `work(store, transaction)` in one transaction; resolves with its result once the
+  // transaction has completed, fails when it aborted.
+  async function inTransaction(mode, work) {
+    const opened = await openDatabase();
+    let transaction;
+    try {
+      transaction = opened.transaction([StoreName], mode);
+    } catch (problem) {
+      if (database == opened) database = null;
+      throw problem;
+    }
+    let result;
+    const done = new Promise((resolve, reject) => {
+      transaction.oncomplete = () => resolve(result);
+      transaction.onabort = () => reject(transaction.error || new Error('the storage refused the change'));
+    });
+    done.catch(() => {});  // a failed `work` is the one reported
+    try {
+      result = await work(transaction.objectStore(StoreName), transaction);
+    } catch (problem) {
+      try { transaction.abort(); } catch { /* ended already */ }
+      throw problem;
+    }
+    return done;
+  }
+
+  const requested = (request) => new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = (event) => { event.preventDefault(); reject(request.error); };
+  });
+
+  // ---- The high-score table's rules --------------------------------------------------------
+
+  // A record as the game keeps it in memory: a name longer than 10 is read as 10.
+  function recordsOf(table) {
+    const records = [];
+    for (let place = 0; place < Places; ++place) {
+      const record = table.slice(place * RecordSize, (place + 1) * RecordSize);
+      if (record[0] > NameLength) record[0] = NameLength;
+      records.push(record);
+    }
+    return records;
+  }
+
+  const levelsOf = (record) => record[17] | record[18] << 8;
+
+  // The average time per level of a record as the game forms it: its 6-byte real number
+  // divided by the level count, rounded once to 40 significant bits, halves to even. Returns
+  // {negative, power, mantissa} with mantissa in [2^39, 2^40), or null for 0.
+  function averageOf(record) {
+    if (record[11] == 0) return null;
+    let mantissa = BigInt(record[16] & 0x7F);
+    for (let i = 15; i >= 12; --i) mantissa = mantissa << 8n | BigInt(record[i]);
+    mantissa |= 1n << 39n;
+    // mantissa * 2^(exponent - 168) / levels: enough quotient bits, what is left as a sticky bit.
+    const levels = BigInt(levelsOf(record)), dividend = mantissa << 61n;
+    let quotient = dividend / levels;
+    if (dividend % levels != 0n) quotient |= 1n;
+    const shift = BigInt(quotient.toString(2).length - 40);
+    const rest = quotient & ((1n << shift) - 1n), half = 1n << (shift - 1n);
+    quotient >>= shift;
+    let power = record[11] - 168 - 61 + Number(shift);
+    if (rest > half || (rest == half && (quotient & 1n))) {
+      ++quotient;
+      if (quotient >> 40n) { quotient >>= 1n; ++power; }
+    }
+    const negative = (record[16] & 0x80) != 0;
+    if (power + 168 < 1) return null;  // below the format: 0
+    if (power + 168 > 255) return {negative, power: 255 - 168, mantissa: (1n << 40n) - 1n};  // the largest
+    return {negative, power, mantissa: quotient};
+  }
+
+  // -1, 0 or 1 as average x is below, equal to or above average y.
+  function compareAverages(x, y) {
+    const signX = !x ? 0 : x.negative ? -1 : 1, signY = !y ? 0 : y.negative ? -1 : 1;
+    if (signX != signY) return signX < signY ? -1 : 1;
+    if (signX == 0) return 0;
+    const magnitude = x.power != y.power ? (x.power < y.power ? -1 : 1)
+                    : x.mantissa != y.mantissa ? (x.mantissa < y.mantissa ? -1 : 1) : 0;
+    return signX * magnitude;
+  }
+
+  // Whether record a is the better result: more levels, or as many with a smaller average.
+  function better(a, b) {
+    const levelsA = levelsOf(a), levelsB = levelsOf(b);
+    if (levelsA != levelsB) return levelsA > levelsB;
+    if (levelsA == 0) return false;
+    return compareAverages(averageOf(a), averageOf(b)) < 0;
+  }
+
+  // The records of `records` that `others` lacks, counting repeats.
+  function missingFrom(records, others) {
+    const left = others.slice();
+    return records.filter((record) => {
+      const at = left.findIndex((other) => sameBytes(other, record));
+      if (at < 0) return true;
+      left.splice(at, 1);
+      return false;
+    });
+  }
+
+  // Ranks the results `ours` added to `base` into the table `stored`, each as the game ranks a
+  // new result: in place 11, then eleven passes that swap a pair when the lower is better.
+  function rankInto(stored, ours, base) {
+    const table = recordsOf(stored);
+    for (const result of missingFrom(missingFrom(recordsOf(ours), recordsOf(base)), table)) {
+      table.push(result);
+      for (let pass = 0; pass < Places + 1; ++pass) {
+        for (let j = 0; j < Places; ++j) {
+          if (better(table[j + 1], table[j])) [table[j], table[j + 1]] = [table[j + 1], table[j]];
+        }
+      }
+      table.pop();
+    }
+    const joined = new Uint8Array(Places * RecordSize);
+    table.forEach((record, place) => joined.set(record, place * RecordSize));
+    return joined;
+  }
+
+  const whole = (table) => !!table && table.length >= Places * RecordSize;
+
+  // What goes to the store for `name` when this tab has `ours`, made from `base`, and the
+  // store holds `stored` now.
+  function contentsToKeep(name, ours, base, stored) {
+    if (name.toLowerCase() != TableName || !whole(ours) || !whole(base) || !whole(stored)) return ours;
+    if (sameBytes(stored, base) || sameBytes(stored, ours)) return ours;
+    return rankInto(stored, ours, base);
+  }
+
+  // ---- Saving ------------------------------------------------------------------------------
+
+  function scheduleRetry() {
+    if (retryTimer) return;
+    retryTimer = setTimeout(() => { retryTimer = null; saveWaiting(); }, retryDelay);
+    retryDelay = Math.min(retryDelay * 2, LastRetry);
+  }
+
+  function what(name) {
+    return name.toLowerCase() == TableName ? 'The high scores' : name.toLowerCase() == 'go.bat' ? 'The speed factor' : name;
+  }
+
+  async function keepOne(entry) {
+    const key = keyOf(entry.name), lower = entry.name.toLowerCase();
+    const base = bases.get(lower);
+    const kept = await inTime(inTransaction('readwrite', async (store) => {
+      const stored = await requested(store.get(key));
+      const contents = contentsToKeep(entry.name, entry.contents, base, stored && stored.contents);
+      await requested(store.put({timestamp: new Date(), mode: 0o100644, contents: contents}, key));
+      return contents;
+    }), 'keeping ' + entry.name);
+    bases.set(lower, kept);
+    if (!sameBytes(kept, entry.contents)) listeners.merged(entry.name, kept, entry.contents);
+    if (channel) channel.postMessage({name: entry.name, contents: kept});
+  }
+
+  // Keeps the files waiting, one save at a time; a failure is said once and tried again later.
+  function saveWaiting() {
+    if (saving || retryTimer || waiting.size == 0) return;
+    const [lower, entry] = waiting.entries().next().value;
+    waiting.delete(lower);
+    saving = keepOne(entry).then(() => {
+      saving = null;
+      if (retryDelay != FirstRetry) listeners.notice('');
+      retryDelay = FirstRetry;
+      setTimeout(saveWaiting, 0);
+    }, (problem) => {
+      saving = null;
+      // A newer copy asked for meanwhile stays; otherwise this one waits again.
+      if (!waiting.has(lower)) waiting.set(lower, entry);
+      listeners.notice(what(entry.name) + ' could not be kept in this browser (' + reasonOf(problem) +
+        '): the game goes on, and the page tries again in ' + Math.round(retryDelay / 1000) + ' s.');
+      scheduleRetry();
+    });
+  }
+
+  // Another tab kept a file: a tab whose copy is its base takes the new one.
+  if (channel) {
+    channel.onmessage = (event) => {
+      const {name, contents} = event.data || {};
+      if (typeof name != 'string' || !(contents instanceof Uint8Array)) return;
+      const lower = name.toLowerCase();
+      if (waiting.has(lower) || saving) return;  // ranked into the store when this tab keeps its own
+      if (listeners.arrived(name, contents, bases.get(lower))) bases.set(lower, contents);
+    };
+  }
+
+  return {
+    // Every file kept for the game's folder, as [name, contents]; files this page has not yet
+    // kept come as this page has them. Fails (within its time-out) when there is no storage.
+    async load() {
+      const files = new Map();
+      await inTime(inTransaction('readonly', async (store) => {
+        const range = IDBKeyRange.bound(Folder + '/', Folder + '/\uffff');
+        const [keys, values] = await Promise.all([requested(store.getAllKeys(range)), requested(store.getAll(range))]);
+        keys.forEach((key, i) => {
+          const name = key.slice(Folder.length + 1);
+          if (!name.includes('/') && values[i] && values[i].contents instanceof Uint8Array) {
+            files.set(name.toLowerCase(), [name, values[i].contents]);
+            bases.set(name.toLowerCase(), values[i].contents);
+          }
+        });
+      }), 'reading the storage');
+      for (const [lower, entry] of waiting) files.set(lower, [entry.name, entry.contents]);
+      return [...files.values()];
+    },
+    // The page put a file of its own in the folder where the store had none (the high-score
+    // table that comes with the game): what the store holds later is compared with it.
+    adopt(name, contents) {
+      if (!bases.has(name.toLowerCase())) bases.set(name.toLowerCase(), contents);
+    },
+    // Whether the store holds a file of this name (false when it cannot be read).
+    async has(name) {
+      try {
+        return (await this.load()).some(([kept]) => kept.toLowerCase() == name.toLowerCase());
+      } catch {
+        return false;
+      }
+    },
+    // A program put a new file in place: keep it.
+    save(name, contents) {
+      waiting.set(name.toLowerCase(), {name: name, contents: contents});
+      saveWaiting();
+    },
+    // Whether a save is under way (a program that ends waits for it, within its time-out).
+    busy() { return saving != null; },
+    // notice(text): what the page should say ('' when all is kept again); merged(name, kept,
+    // ours): the store took a table ranked from this tab's and another's; arrived(name,
+    // contents, base): another tab kept a file, true when this tab's copy took it.
+    listen(handlers) { Object.assign(listeners, handlers); },
+    rankInto: rankInto,
+  };
+})();

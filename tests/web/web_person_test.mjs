@@ -1,0 +1,139 @@
+// The page in headless Chromium as people use it beyond a desktop's keyboard: on a phone's
+// touch screen (the controls laid out below the picture or around it, a game started and
+// steered by touch, with a swipe on the picture too), with a gamepad, on a desktop (no touch controls, a whole-number scale),
+// with a refused setting, opened from a file, in test mode with no test, installed, and offline
+// after one visit. Played in test mode, a game by touch or by gamepad shows the same pictures as the
+// headless host's run of the same script.
+//
+// Usage: node web_person_test.mjs PAGE_FOLDER NATIVE_BUILD
+import {mkdirSync, mkdtempSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {openPage, servePage, startChromium} from './chromium.mjs';
+import {check, compareRun, makeGameFolder, pageWithGame, runPageTest} from './page_driver.mjs';
+
+const [pageFolder, nativeBuild] = process.argv.slice(2);
+const here = dirname(fileURLToPath(import.meta.url));
+const script = join(here, 'web_touch.script');
+const controlOf = {Enter: 'Enter', Escape: 'Escape', S: 'KeyS', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight'};
+const nextFrames = 'new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))';
+
+// The script's keys tapped on the page's touch controls; Up is a swipe up on the picture.
+function touchOf(page) {
+  const centre = (selector) => page.evaluate(`(r => ({x: r.x + r.width / 2, y: r.y + r.height / 2}))(document.querySelector('${selector}').getBoundingClientRect())`);
+  const touch = (type, touchPoints) => page.send('Input.dispatchTouchEvent', {type, touchPoints});
+  return {
+    async down(name) {
+      if (name !== 'Up') return touch('touchStart', [await centre(`.touch-controls [data-key=${controlOf[name]}]`)]);
+      const {x, y} = await centre('#screen');
+      await touch('touchStart', [{x, y}]);
+      for (const step of [10, 20, 40]) await touch('touchMove', [{x, y: y - step}]);
+    },
+    async up() { await touch('touchEnd', []); },
+  };
+}
+
+// A gamepad in the standard layout, which the test holds (the page reads it at its display
+// refreshes): A Enter, B Escape, Y S, the d-pad, and the left stick for Left.
+const PadScript = `{
+  const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));
+  window.testPad = {index: 0, id: 'test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0], timestamp: 0};
+  Navigator.prototype.getGamepads = function() { return [window.testPad]; };
+}`;
+function gamepadOf(page) {
+  const buttonOf = {Enter: 0, Escape: 1, S: 3, Up: 12, Down: 13, Right: 15};
+  const hold = async (name, down) => {
+    if (name === 'Left') await page.evaluate(`window.testPad.axes[0] = ${down ? -1 : 0}`);
+    else await page.evaluate(`window.testPad.buttons[${buttonOf[name]}].pressed = ${down}`);
+    await page.evaluate(nextFrames);
+  };
+  return {down: (name) => hold(name, true), up: (name) => hold(name, false)};
+}
+
+const rectOf = (page, selector) => page.evaluate(`(r => ({left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height}))(document.querySelector('${selector}').getBoundingClientRect())`);
+
+const work = mkdtempSync(join(tmpdir(), 'zanbrel-web-person-'));
+const served = join(work, 'served');
+mkdirSync(served);
+makeGameFolder(served, nativeBuild);
+const server = await servePage(pageFolder, {files: pageWithGame(pageFolder, served, join(work, 'game.dat'))});
+const browser = await startChromium();
+await runPageTest(async () => {
+  const page = await openPage(browser);
+  const testAddress = `${server.url}?program=Zanbrel&test&PC_CLOCK=12:00:00.00`;
+
+  // A phone standing: large touch controls below the picture; a game played by touch.
+  await page.send('Emulation.setDeviceMetricsOverride', {width: 375, height: 667, deviceScaleFactor: 2, mobile: true});
+  await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+  const runFolder = (name) => { const folder = join(work, name); mkdirSync(folder); makeGameFolder(folder, nativeBuild); return folder; };
+  await compareRun(page, server.url, 'Zanbrel', runFolder('touch'), script, nativeBuild, {
+    keys: touchOf(page),
+    onSnap: async (name) => {
+      if (name !== 'title') return;
+      const picture = await rectOf(page, '#screen');
+      const controls = await page.evaluate(`[...document.querySelectorAll('.touch-controls button')].map((b) => (r => ({top: r.top, width: r.width, height: r.height}))(b.getBoundingClientRect()))`);
+      check(controls.length === 7 && controls.every((c) => c.top >= picture.bottom && c.width >= 64 && c.height >= 64),
+        `standing, seven large controls below the picture (${JSON.stringify(controls)}, picture to ${picture.bottom})`);
+      // Lying: the steering left of the picture, the keys right of it.
+      await page.send('Emulation.setDeviceMetricsOverride', {width: 667, height: 375, deviceScaleFactor: 2, mobile: true});
+      await page.evaluate(nextFrames);
+      const [steer, lying, keys] = await Promise.all(['#touch-steer', '#screen', '#touch-keys'].map((selector) => rectOf(page, selector)));
+      check(steer.right <= lying.left && keys.left >= lying.right && lying.width > 0,
+        `lying, the controls around the picture (${steer.right} ≤ ${lying.left}, ${lying.right} ≤ ${keys.left})`);
+      await page.send('Emulation.setDeviceMetricsOverride', {width: 375, height: 667, deviceScaleFactor: 2, mobile: true});
+    },
+  });
+
+  // A desktop: no touch controls, and the picture at a whole number of pixels a PC pixel.
+  await page.send('Emulation.setTouchEmulationEnabled', {enabled: false});
+  await page.send('Emulation.clearDeviceMetricsOverride');
+  await page.send('Emulation.setDeviceMetricsOverride', {width: 1024, height: 768, deviceScaleFactor: 1, mobile: false});
+  // With a gamepad, on a fresh storage (as the headless run's fresh folder).
+  await page.send('Storage.clearDataForOrigin', {origin: server.url.replace(/\/$/, ''), storageTypes: 'indexeddb'});
+  await page.send('Page.addScriptToEvaluateOnNewDocument', {source: PadScript});
+  await compareRun(page, server.url, 'Zanbrel', runFolder('pad'), script, nativeBuild, {
+    keys: gamepadOf(page),
+    onSnap: async (name) => {
+      if (name === 'title') {
+        await page.evaluate("window.dispatchEvent(new Event('gamepadconnected'))");
+        const picture = await rectOf(page, '#screen');
+        const controls = await rectOf(page, '#touch-steer');
+        check(controls.width === 0, 'on a desktop, no touch controls');
+        check(picture.width === 640 && picture.height === 480, `at 1024 x 768, the picture at twice its size (${picture.width} x ${picture.height})`);
+      }
+    },
+  });
+
+  // A setting the PC refuses: its reason on the page.
+  await page.navigate(`${server.url}?program=Zanbrel&PC_CPU=fast`);
+  const refused = await page.waitFor('(s => /ended/.test(s) && s)(document.getElementById("status").textContent)', 30);
+  check(/exit status 125: PC_CPU: bad value "fast"/.test(refused), `a refused setting is shown with its reason (${refused})`);
+  page.problems.splice(0);  // the refusal, on the program's standard error
+
+  // Opened from a file: one sentence says how to open it.
+  await page.navigate(`file://${join(pageFolder, 'index.html')}`);
+  const fromFile = await page.evaluate('document.getElementById("status").textContent');
+  check(/make web-serve/.test(fromFile), `opened from a file, the page says to serve it (${fromFile})`);
+
+  // The test mode with no test: after a while, the page runs as usual.
+  await page.navigate(testAddress);
+  await page.evaluate('window.zanbrelTest.driverWait = 500');
+  await page.waitFor('window.zanbrelTimes.virtualTime > 1000', 30);
+  const left = await page.evaluate('document.getElementById("notice").textContent');
+  check(/no test answered/.test(left), `?test with no test runs on (${left})`);
+
+  // Offline, after one visit: the page and the game come from what the page kept.
+  await page.navigate(server.url);
+  await page.waitFor('navigator.serviceWorker.controller && true', 30);
+  const {installabilityErrors} = await page.send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0, `the page can be installed as an app (${JSON.stringify(installabilityErrors)})`);
+  server.offline();
+  await page.navigate(`${server.url}?program=Zanbrel`);
+  await page.waitFor('window.zanbrelTimes.firstPicture', 30);
+  const running = await page.evaluate('document.getElementById("status").textContent');
+  check(/^Running: Zanbrel/.test(running), `offline, the game runs from what the page kept (${running})`);
+  server.online();
+  check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
+}, {browser, server, work});
