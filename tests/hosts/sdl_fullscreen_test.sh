@@ -7,17 +7,9 @@
 # Exit status 77 (skipped) when a tool is missing; under CI a failure.
 set -u
 program=$1 data=$2 script=$3
-skip() {
-  if [ -n "${CI:-}" ]; then echo "FAIL: $* (a test may not be skipped under CI)"; exit 1; fi
-  echo "SKIP: $*"
-  exit 77
-}
-for tool in Xvfb import compare convert xdotool xwininfo; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-
 work=$(mktemp -d)
 . "$(dirname "$0")/virtual_display.sh"
+need_tools Xvfb import compare convert xdotool xwininfo
 start_virtual_display || skip "Xvfb did not start"
 
 mkdir "$work/sdl" "$work/headless"
@@ -30,12 +22,7 @@ convert "$work/headless/title.png" -sample 400% "$work/expected.png"
 (cd "$work/sdl" && PC_HOST=sdl PC_SCRIPT="$work/script" PC_SCALE=4 PC_ASPECT=1:1 PC_FILTER=nearest \
    PC_PAUSE=never SDL_AUDIODRIVER=dummy exec timeout 60 "$program" >"$work/sdl.out" 2>&1) &
 program_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/sdl/title.png" ] && break
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/sdl/title.png" ] || { cat "$work/sdl.out"; fail "no snap title.png from the window run"; }
+wait_for_snap "$work/sdl/title.png"
 cmp "$work/sdl/title.png" "$work/headless/title.png" || fail "the snap differs from the headless host's"
 
 # The window's place on the display (X Y W H).

@@ -10,17 +10,9 @@
 # Exit status 77 (skipped) when weston, Xvfb or ImageMagick is missing; under CI a failure.
 set -u
 program=$1 data=$2 script=$3 path=$4
-skip() {
-  if [ -n "${CI:-}" ]; then echo "FAIL: $* (a test may not be skipped under CI)"; exit 1; fi
-  echo "SKIP: $*"
-  exit 77
-}
-for tool in Xvfb weston import compare convert; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-
 work=$(mktemp -d)
 . "$(dirname "$0")/virtual_display.sh"
+need_tools Xvfb weston import compare convert
 weston_pid=
 trap '[ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null; cleanup' EXIT
 
@@ -52,12 +44,7 @@ esac
 
 run_in_weston PC_RENDER=$render &
 program_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/sdl/title.png" ] && break
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/sdl/title.png" ] || { cat "$work/sdl.out"; fail "no snap title.png from the window run"; }
+wait_for_snap "$work/sdl/title.png"
 sleep 0.5
 import -window "$output" "$work/screen.png" || fail "no screenshot of weston's output"
 wait "$program_pid"

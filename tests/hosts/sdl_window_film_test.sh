@@ -7,15 +7,9 @@
 # Exit status 77 (skipped) when there is no Xvfb; under CI (CI set) that is a failure.
 set -u
 program=$1 data=$2 script=$3
-skip() {
-  if [ -n "${CI:-}" ]; then echo "FAIL: $* (a test may not be skipped under CI)"; exit 1; fi
-  echo "SKIP: $*"
-  exit 77
-}
-command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
-
 work=$(mktemp -d)
 . "$(dirname "$0")/virtual_display.sh"
+need_tools Xvfb
 start_virtual_display || skip "Xvfb did not start"
 
 for host in sdl headless; do

@@ -8,17 +8,9 @@
 set -u
 program=$1 title=$2 script=$3 data=$4
 shift 4
-skip() {
-  if [ -n "${CI:-}" ]; then echo "FAIL: $* (a test may not be skipped under CI)"; exit 1; fi
-  echo "SKIP: $*"
-  exit 77
-}
-for tool in Xvfb import identify xwininfo; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-
 work=$(mktemp -d)
 . "$(dirname "$0")/virtual_display.sh"
+need_tools Xvfb import identify xwininfo
 
 # A display of our own, on the first free number.
 start_virtual_display || skip "Xvfb did not start"
@@ -35,12 +27,7 @@ for snap in "$@"; do last_snap=$snap; done
 (cd "$work/sdl" && PC_HOST=sdl PC_SCRIPT="$work/script" SDL_AUDIODRIVER=dummy \
    exec timeout 60 "$program" >"$work/sdl.out" 2>&1) &
 program_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/sdl/$last_snap.png" ] && break
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/sdl/$last_snap.png" ] || { cat "$work/sdl.out"; fail "no snap $last_snap.png from the window run"; }
+wait_for_snap "$work/sdl/$last_snap.png"
 sleep 0.5
 xwininfo -root -tree >"$work/windows.txt" 2>&1
 import -window root "$work/screen.png" || fail "no screenshot of the display"

@@ -13,6 +13,26 @@ trap cleanup EXIT
 XDG_CONFIG_HOME=$work/settings
 export XDG_CONFIG_HOME
 fail() { echo "FAIL: $*"; exit 1; }
+# skip says why the test cannot run here: exit status 77, and under CI (CI set) a failure, so
+# that a green CI means the test ran; need_tools skips unless every tool named is installed.
+skip() {
+  if [ -n "${CI:-}" ]; then echo "FAIL: $* (a test may not be skipped under CI)"; exit 1; fi
+  echo "SKIP: $*"
+  exit 77
+}
+need_tools() {
+  for tool in "$@"; do command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"; done
+}
+# wait_for_snap FILE: waits up to 30 s for the window run ($program_pid) to write the snap FILE,
+# and fails with what the run said ($work/sdl.out) when it does not come.
+wait_for_snap() {
+  for _ in $(seq 300); do
+    [ -s "$1" ] && return 0
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$1" ] || { cat "$work/sdl.out"; fail "no snap ${1##*/} from the window run"; }
+}
 
 start_virtual_display() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

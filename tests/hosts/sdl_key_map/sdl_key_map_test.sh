@@ -10,9 +10,7 @@ set -u
 program=$1 data=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-key-map.XXXXXX") || exit 1
 . "$(dirname "$0")/../virtual_display.sh"
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
-done
+need_tools Xvfb xdotool
 start_virtual_display || fail "Xvfb did not start"
 
 mkdir -p "$work/game" "$XDG_CONFIG_HOME/zanbrel"
