@@ -20,7 +20,12 @@
 // the server, beside the PC's own time for the same key (the host's PC_VERBOSE line), on the
 // default path. For each run the intervals between presents and how long after its frame's
 // retrace each came (median, 95th percentile; the host's PC_VERBOSE line).
-// Usage: sdl_host_bench [game|demo] [seconds measured, default 5] [all|paths|default|fullscreen|keys]
+// Then the starts alone ("first"): the game started again and again on the default path and on
+// the surface path, the time to its window mapped and to its first picture (median and range);
+// with a program named after the part, that program (another build of the game) is started in
+// turn with it, for figures taken back to back.
+// Usage: sdl_host_bench [game|demo] [seconds measured, default 5] [all|paths|default|fullscreen|keys|first]
+//        [another build of the game, for "first"]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -381,24 +386,34 @@ struct Run {
   int status = 0;
 };
 
-double FirstFrameMs(const std::string& displayName, Clock::time_point start) {
+// From a run's start: when its window was first mapped, and when the display first showed a
+// pixel that is not black (the first picture: the PC's first frames in the graphics mode are
+// black, so this is the first that shows anything, at a fixed moment of the PC's own time), in
+// ms; -1 for what was not seen.
+struct FirstShown {
+  double window = -1, picture = -1;
+};
+FirstShown FirstShownMs(const std::string& displayName, Clock::time_point start) {
   Display* display = nullptr;
   while (display == nullptr && SecondsSince(start) < 10) {
     display = XOpenDisplay(displayName.c_str());
     if (display == nullptr) Sleep(0.01);
   }
-  double firstFrame = -1;
-  bool windowShown = false;
+  FirstShown first;
   while (display != nullptr && SecondsSince(start) < 20) {
-    if (!windowShown) windowShown = WindowShown(display);
-    if (windowShown && DisplayShowsSomething(display)) {
-      firstFrame = SecondsSince(start) * 1000;
+    if (first.window < 0 && WindowShown(display)) first.window = SecondsSince(start) * 1000;
+    if (first.window >= 0 && DisplayShowsSomething(display)) {
+      first.picture = SecondsSince(start) * 1000;
       break;
     }
     Sleep(0.002);
   }
   if (display != nullptr) XCloseDisplay(display);
-  return firstFrame;
+  return first;
+}
+
+double FirstFrameMs(const std::string& displayName, Clock::time_point start) {
+  return FirstShownMs(displayName, start).picture;
 }
 
 void SleepUntil(Clock::time_point start, double seconds) {
@@ -589,6 +604,30 @@ KeyFigures MeasureKeys(const std::string& displayName, const std::string& folder
   return figures;
 }
 
+// Starts of the programs to their first picture on each path, `runs` each, one after the other
+// in turn (so that a machine shared with other work weighs on all alike), keys from the display.
+struct FirstFigures {
+  std::string program, render;
+  std::vector<double> window, picture;
+};
+std::vector<FirstFigures> MeasureFirstPictures(const std::string& displayName, const std::string& folder,
+                                               const std::vector<std::string>& programs, int runs) {
+  std::vector<FirstFigures> all;
+  for (const std::string& program : programs)
+    for (const char* render : {"", "surface"}) all.push_back(FirstFigures{program, render, {}, {}});
+  for (int run = 0; run < runs; ++run) {
+    for (FirstFigures& figures : all) {
+      const Clock::time_point start = Clock::now();
+      const pid_t child = Start(displayName, folder, {figures.program}, figures.render, "", "first.log");
+      const FirstShown first = FirstShownMs(displayName, start);
+      Stop(child);
+      figures.window.push_back(first.window);
+      figures.picture.push_back(first.picture);
+    }
+  }
+  return all;
+}
+
 // The runs measured and the yardstick go in the first folder, the runs again in the others.
 PathFigures MeasurePath(const std::string& displayName, const std::vector<std::string>& folders,
                         const std::string& program, bool game, const std::string& render, double measured) {
@@ -695,9 +734,10 @@ int main(int argc, char** argv) {
     all.emplace_back(render, MeasurePath(displayName, folders, program, game, render, measured));
     clean = clean && all.back().second.clean;
   }
-  std::printf("%-8s %8s %8s %8s %8s %9s %8s %8s %8s %9s %10s %10s %11s %9s\n", "path", "first ms", "still %",
-              "play %", "deaths %", "play KiB", "bare st%", "bare %", "bare de%", "bare KiB", "still/bare",
-              "play/bare", "deaths/bare", "KiB/bare");
+  if (!all.empty())
+    std::printf("%-8s %8s %8s %8s %8s %9s %8s %8s %8s %9s %10s %10s %11s %9s\n", "path", "first ms", "still %",
+                "play %", "deaths %", "play KiB", "bare st%", "bare %", "bare de%", "bare KiB", "still/bare",
+                "play/bare", "deaths/bare", "KiB/bare");
   for (const auto& [render, f] : all)
     std::printf("%-8s %8s %8s %8s %8s %9s %8s %8s %8s %9s %10s %10s %11s %9s\n", render,
                 Figure(f.firstFrame, 0).c_str(), Figure(f.still.share, 1).c_str(),
@@ -749,6 +789,20 @@ int main(int argc, char** argv) {
                   name, KeyRuns, Figure(Median(*wall), 1).c_str(), Figure(Median(*wall, 1.0), 1).c_str(),
                   Figure(Median(*inPc), 1).c_str(), Figure(Median(beyond), 1).c_str(),
                   Figure(Median(beyond, 1.0), 1).c_str());
+    }
+  }
+  if (game && wanted("first")) {
+    constexpr int FirstRuns = 15;
+    std::vector<std::string> programs = {program};
+    if (argc > 4) programs.push_back(argv[4]);
+    for (const FirstFigures& f : MeasureFirstPictures(displayName, folders[0], programs, FirstRuns)) {
+      const char* path = f.render.empty() ? "default" : f.render.c_str();
+      std::printf("%-8s start to the window mapped: %s ms (median), %s-%s ms; to the first picture: %s ms (median), "
+                  "%s-%s ms (%d starts of %s)\n",
+                  path, Figure(Median(f.window), 0).c_str(), Figure(Median(f.window, 0), 0).c_str(),
+                  Figure(Median(f.window, 1.0), 0).c_str(), Figure(Median(f.picture), 0).c_str(),
+                  Figure(Median(f.picture, 0), 0).c_str(), Figure(Median(f.picture, 1.0), 0).c_str(), FirstRuns,
+                  f.program.c_str());
     }
   }
   kill(server, SIGTERM);

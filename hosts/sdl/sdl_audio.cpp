@@ -2,9 +2,11 @@
 // SDL's queue with about 20 ms of sound waiting. Without a sound device the game plays
 // silently, with one line to say so. The device sleeps (is closed) from the start until the
 // first sound, and again once it has played out and nothing but silence has come for a few
-// seconds: an open device wakes about a hundred times a second, silent or not. The player's
-// volume (PC_VOLUME, the settings file) scales what goes to the device, never the PC's own
-// sound: captures and the WAV file of PC_AUDIO stay as the PC made it.
+// seconds: an open device wakes about a hundred times a second, silent or not. SDL's sound
+// system itself starts at the first sound too, not on the way to the window's first picture:
+// the mixer renders at WantedRate from the start, and SDL converts where the device's own rate
+// is another. The player's volume (PC_VOLUME, the settings file) scales what goes to the
+// device, never the PC's own sound: captures and the WAV file of PC_AUDIO stay as the PC made it.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@ constexpr int WantedRate = 48000;
 constexpr uint32_t DrainLimitMilliseconds = 250;
 constexpr uint32_t SleepAfterSilenceSeconds = 5;
 
-bool SoundOn = false;             // a device was found at the start: the game is heard
+bool SoundOn = false;             // sound goes to the device (none has failed so far)
+bool SoundSystemStarted = false;  // SDL's audio subsystem, started at the first sound
+bool SayWhenSilent = true;        // a failure to play is told in one line
 int Volume = 100;                 // percent of the PC's sound that the device plays
 SDL_AudioDeviceID AudioDevice = 0;  // 0 while the device sleeps
 bool AudioPaused = false;         // the window paused the PC
@@ -36,13 +40,13 @@ bool Dry = true;
 // Samples of silence since the last sound.
 size_t SilentSamples = 0;
 
-SDL_AudioDeviceID OpenAudioDevice(int rate, int allowedChanges, SDL_AudioSpec& obtained) {
-  SDL_AudioSpec wanted{};
+SDL_AudioDeviceID OpenAudioDevice(int rate) {
+  SDL_AudioSpec wanted{}, obtained{};
   wanted.freq = rate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = 512;
-  return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, allowedChanges);
+  return SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
 }
 
 void SleepAudioDevice() {
@@ -50,19 +54,54 @@ void SleepAudioDevice() {
   AudioDevice = 0;
 }
 
-// No device to play on: the game goes on silently, with one line to say so.
-void GiveUpSound(bool saySo = true) {
-  SleepAudioDevice();
-  SoundOn = false;
-  if (saySo) std::fprintf(stderr, "No sound device: the game plays silently.\n");
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+// The sound library that SDL loads on Linux writes a screenful of its own errors to the
+// terminal when the machine has no sound card. It is the same library once loaded, so a
+// handler that keeps quiet, set before SDL loads it, silences it for the whole run.
+using SoundLibraryErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void IgnoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietSoundLibrary() {
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (library == nullptr) return;  // SDL will not find it either
+  using SetHandler = int (*)(SoundLibraryErrorHandler);
+  auto setHandler = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(IgnoreSoundLibraryError);
+  // The library stays loaded, with the handler, for SDL.
 }
 
-// Opens the device again at the rate the mixer renders at (SDL converts if it must). A device
-// gone meanwhile leaves the game silent from then on, with one line to say so.
+void StopSoundSystem() {
+  SleepAudioDevice();
+  if (SoundSystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SoundSystemStarted = false;
+}
+
+// No device to play on: the game goes on silently, with one line to say so.
+void GiveUpSound() {
+  StopSoundSystem();
+  SoundOn = false;
+  if (SayWhenSilent) std::fprintf(stderr, "No sound device: the game plays silently.\n");
+}
+
+// SDL's sound system, started once; false (the game silent from then on, with one line to say
+// so) when it cannot start.
+bool StartSoundSystem() {
+  if (SoundSystemStarted) return true;
+  QuietSoundLibrary();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (SayWhenSilent) std::fprintf(stderr, "No sound: %s. The game plays silently.\n", SDL_GetError());
+    SoundOn = false;
+    return false;
+  }
+  SoundSystemStarted = true;
+  return true;
+}
+
+// Opens the device at the rate the mixer renders at (SDL converts if it must), starting SDL's
+// sound system the first time. No device, or one gone meanwhile, leaves the game silent from
+// then on, with one line to say so.
 bool WakeAudioDevice() {
-  SDL_AudioSpec obtained{};
-  AudioDevice = OpenAudioDevice(static_cast<int>(AudioRate), 0, obtained);
+  if (!StartSoundSystem()) return false;
+  AudioDevice = OpenAudioDevice(static_cast<int>(AudioRate));
   if (AudioDevice == 0) {
     GiveUpSound();
     return false;
@@ -106,46 +145,20 @@ void QueueAudioSamples(const int16_t* samples, size_t count) {
   if (taken > 0) SDL_QueueAudio(AudioDevice, samples, taken * sizeof(int16_t));
 }
 
-// The sound library that SDL loads on Linux writes a screenful of its own errors to the
-// terminal when the machine has no sound card. It is the same library once loaded, so a
-// handler that keeps quiet, set before SDL loads it, silences it for the whole run.
-using SoundLibraryErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
-void IgnoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
-
-void QuietSoundLibrary() {
-  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-  if (library == nullptr) return;  // SDL will not find it either
-  using SetHandler = int (*)(SoundLibraryErrorHandler);
-  auto setHandler = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
-  if (setHandler != nullptr) setHandler(IgnoreSoundLibraryError);
-  // The library stays loaded, with the handler, for SDL.
-}
-
 }  // namespace
 
-bool OpenSdlAudio(HostInterface& host, bool sayWhenSilent) {
-  QuietSoundLibrary();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (sayWhenSilent) std::fprintf(stderr, "No sound: %s. The game plays silently.\n", SDL_GetError());
-    return false;
-  }
-  SDL_AudioSpec obtained{};
-  AudioDevice = OpenAudioDevice(WantedRate, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE, obtained);
-  if (AudioDevice == 0 || obtained.freq <= 0) {
-    GiveUpSound(sayWhenSilent);
-    return false;
-  }
+void OpenSdlAudio(HostInterface& host, bool sayWhenSilent) {
+  SayWhenSilent = sayWhenSilent;
   Volume = HostSettings.volume;
-  SleepAudioDevice();  // found, and its rate known: it sleeps until the first sound
   SoundOn = true;
   AudioPaused = false;
-  AudioRate = static_cast<uint32_t>(obtained.freq);
+  AudioRate = WantedRate;
+  Gathered.clear();
   AudioSilence.assign(AudioRate / 50, 0);
   Dry = true;
   SilentSamples = 0;
   host.audioRate = AudioRate;
   host.AudioSamples = GatherAudioSamples;
-  return true;
 }
 
 void FlushSdlAudio() {
@@ -182,7 +195,6 @@ void CloseSdlAudio() {
     SDL_Delay(5);
     waited += 5;
   }
-  SleepAudioDevice();
+  StopSoundSystem();
   SoundOn = false;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

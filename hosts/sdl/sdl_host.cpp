@@ -253,7 +253,9 @@ void OpenWindowNow() {
 namespace {
 
 // Each frame the machine shows: the window opens once the program has put something on the
-// screen for a moment; after that, the frame goes to the presenter.
+// screen for a moment (and the way to show it is known: until the OpenGL probe answers, the PC
+// runs on and the window opens with a later frame, the PC's clock not held up); after that,
+// the frame goes to the presenter.
 void SdlShowFrame(const Frame& frame) {
   const VirtualTime now = frame.time;
   if (Sdl.window == nullptr) {
@@ -267,6 +269,7 @@ void SdlShowFrame(const Frame& frame) {
       Sdl.showingSince = now;
     }
     if (frame.mode != FrameMode::Graphics && now - Sdl.showingSince < SettleTime) return;
+    if (!PresentPathKnown()) return;
     OpenWindow(frame);
     return;
   }

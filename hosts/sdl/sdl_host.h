@@ -78,8 +78,10 @@ void MakeAxisScale(int size, int placed, ScaleFilter filter, AxisScale& scale);
 // asked of a hidden window's context in a child process, so that nothing the driver loads
 // stays in the program. StartOpenGlProbe starts it (before SDL's video starts, while the
 // program is one thread); OpenGlIsSoftware takes its answer (waiting for it a while), with the
-// renderer's name in `renderer`; StopOpenGlProbe ends a probe nobody asked.
+// renderer's name in `renderer`; StopOpenGlProbe ends a probe nobody asked. OpenGlProbeBusy:
+// the probe runs and has not answered yet (nor run out of time), so OpenGlIsSoftware would wait.
 void StartOpenGlProbe();
+bool OpenGlProbeBusy();
 bool OpenGlIsSoftware(std::string& renderer);
 void StopOpenGlProbe();
 
@@ -89,6 +91,8 @@ void StopOpenGlProbe();
 
 // Chooses the path before the window is made (the OpenGL probe's answer, or PC_RENDER).
 void ChoosePresentPath();
+// Whether ChoosePresentPath can choose now, without waiting for the OpenGL probe.
+bool PresentPathKnown();
 // Readies the way to the screen in the new window; false (with the reason in `why`) when
 // nothing can be shown in it. Where the window has no surface the renderer is taken instead.
 bool OpenPresenter(SDL_Window* window, std::string& why);
@@ -155,9 +159,10 @@ void FitFullscreenWindow(SDL_Window* window, bool fullscreen, const SDL_Rect& wi
 // The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
 std::string FreeScreenshotName(const std::string& stem);
 
-// The audio device: sets the host's rate and sample sink; false when no sound can be played,
-// which `sayWhenSilent` says in one line. The sound goes out at the volume of PC_VOLUME.
-bool OpenSdlAudio(HostInterface& host, bool sayWhenSilent = true);
+// The audio device: sets the host's rate and sample sink. SDL's sound system and the device
+// start at the first sound; where no sound can be played the game goes on silently, which
+// `sayWhenSilent` says in one line. The sound goes out at the volume of PC_VOLUME.
+void OpenSdlAudio(HostInterface& host, bool sayWhenSilent = true);
 void CloseSdlAudio();
 // Sound stops while the window pauses the PC, and goes on after.
 void PauseSdlAudio(bool paused);

@@ -168,14 +168,19 @@ double Percentile(std::vector<double> values, double share) {
   std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
   return values[at];
 }
+
+// SDL's Wayland driver has no window surface without OpenGL: nothing to choose.
+bool OnWayland() { return std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0; }
+
 }  // namespace
+
+bool PresentPathKnown() { return !HostSettings.render.empty() || OnWayland() || !OpenGlProbeBusy(); }
 
 void ChoosePresentPath() {
   std::string renderer;
   bool software = false;
   Presenter.pathReason = "PC_RENDER";
-  if (HostSettings.render.empty() && std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
-    // SDL's Wayland driver has no window surface without OpenGL: nothing to choose.
+  if (HostSettings.render.empty() && OnWayland()) {
     StopOpenGlProbe();
     Presenter.pathReason = "no window surface on wayland";
     Presenter.surfacePath = false;

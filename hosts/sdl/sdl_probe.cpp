@@ -1,7 +1,8 @@
 // The OpenGL probe: a hidden window's context says whether OpenGL here is a software driver. It
 // runs in a child process of its own, started as the host opens, so that the driver it loads
 // (tens of megabytes and a thread for each core) and the time it takes stay out of the
-// program: the window host takes the answer when it opens the window.
+// program: the window host takes the answer when it opens the window, and until the answer
+// has come the PC runs on without a window.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,11 +17,12 @@
 
 namespace {
 
-constexpr uint64_t LongestProbe = 3000000000ull;  // wall nanoseconds the answer is waited for
+constexpr uint64_t LongestProbe = 3000000000ull;  // wall nanoseconds from its start to its answer
 constexpr size_t LongestName = 200;
 
 pid_t ProbePid = -1;
 int ProbeAnswer = -1;  // the pipe the child writes the renderer's name to, then closes
+uint64_t ProbeDeadline = 0;  // wall nanoseconds: no answer by then is none
 
 // In the child: the renderer's name of a hidden window's OpenGL context, empty when there is
 // no OpenGL.
@@ -55,7 +57,7 @@ void EndProbe() {
 
 // The child's answer, read until it closes the pipe or the time is up; false when none came.
 bool ReadAnswer(std::string& renderer) {
-  const uint64_t until = WallNanoseconds() + LongestProbe;
+  const uint64_t until = ProbeDeadline;
   char buffer[LongestName + 1];
   for (;;) {
     const uint64_t wall = WallNanoseconds();
@@ -97,6 +99,13 @@ void StartOpenGlProbe() {
   }
   ProbePid = child;
   ProbeAnswer = answer[0];
+  ProbeDeadline = WallNanoseconds() + LongestProbe;
+}
+
+bool OpenGlProbeBusy() {
+  if (ProbePid <= 0 || WallNanoseconds() >= ProbeDeadline) return false;
+  pollfd answer{ProbeAnswer, POLLIN, 0};
+  return poll(&answer, 1, 0) == 0;  // nothing written, the pipe still open
 }
 
 bool OpenGlIsSoftware(std::string& renderer) {

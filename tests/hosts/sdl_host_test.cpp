@@ -513,7 +513,8 @@ TEST(SdlHostPace, TheWaiterQueuesAKeyAtTheTimeItCame) {
 TEST(SdlHostAudio, SilenceIsNotQueuedBeforeTheFirstSound) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   HostInterface host;
-  ASSERT_TRUE(OpenSdlAudio(host));
+  OpenSdlAudio(host);
+  ASSERT_GT(host.audioRate, 0u);
   const size_t cushion = host.audioRate / 50;
   const std::vector<int16_t> silence(host.audioRate / 100, 0), sound(host.audioRate / 100, 1000);
   for (int piece = 0; piece < 5; ++piece) host.AudioSamples(silence.data(), silence.size());
@@ -536,7 +537,8 @@ TEST(SdlHostAudio, SilenceIsNotQueuedBeforeTheFirstSound) {
 TEST(SdlHostAudio, TheDeviceSleepsThroughSilence) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   HostInterface host;
-  ASSERT_TRUE(OpenSdlAudio(host));
+  OpenSdlAudio(host);
+  ASSERT_GT(host.audioRate, 0u);
   const std::vector<int16_t> silence(host.audioRate / 100, 0), sound(host.audioRate / 100, 1000);
   auto give = [&](const std::vector<int16_t>& samples, int pieces) {
     for (int piece = 0; piece < pieces; ++piece) host.AudioSamples(samples.data(), samples.size());
@@ -547,6 +549,7 @@ TEST(SdlHostAudio, TheDeviceSleepsThroughSilence) {
   };
   give(silence, 100);
   EXPECT_FALSE(SdlAudioAwake()) << "a second of silence from the start";
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL's sound system waits for the first sound";
   give(sound, 1);
   EXPECT_TRUE(SdlAudioAwake()) << "the first sound";
   EXPECT_GT(SdlAudioQueued(), 0u);
@@ -561,6 +564,24 @@ TEST(SdlHostAudio, TheDeviceSleepsThroughSilence) {
   EXPECT_GT(SdlAudioQueued(), 0u);
   CloseSdlAudio();
   EXPECT_FALSE(SdlAudioAwake());
+}
+
+// Without a sound device the first sound finds none: the game goes on silently, the sound it
+// makes from then on dropped.
+TEST(SdlHostAudio, WithoutADeviceTheGamePlaysSilently) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  HostInterface host;
+  OpenSdlAudio(host, false);
+  const std::vector<int16_t> sound(host.audioRate / 100, 1000);
+  for (int piece = 0; piece < 3; ++piece) {
+    host.AudioSamples(sound.data(), sound.size());
+    FlushSdlAudio();
+    EXPECT_FALSE(SdlAudioAwake());
+    EXPECT_EQ(SdlAudioQueued(), 0u);
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the sound system that failed is not left half started";
+  CloseSdlAudio();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 // A waiter that sleeps 100 ms past its frame, on purpose or not: the PC then trails the wall
