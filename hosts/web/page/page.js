@@ -214,8 +214,9 @@ function watchGamepads() {
 // gamepad could be taken up: while the page is not paused, for PadListenSpan after it opens,
 // comes to the front or the mouse moves or clicks on it (keys and touches are someone playing
 // with those); always, once a gamepad has been used here (the browser keeps that), as a
-// gamepad's player may do nothing else. A pad found goes on being read (watchGamepads).
-const PadListenSpan = 60000;
+// gamepad's player may do nothing else. A pad found goes on being read (watchGamepads). The
+// test mode may shorten the span (?padListenSpan=ms).
+const PadListenSpan = test && query.has('padListenSpan') ? Number(query.get('padListenSpan')) : 60000;
 const PadSeenKey = 'zanbrel-gamepad';
 let padListening = false, padSeen = false, someoneTimer = null;
 try { padSeen = localStorage.getItem(PadSeenKey) == '1'; } catch { /* no local storage */ }
