@@ -3,8 +3,10 @@
 // - the time from opening the page to its first picture that is not black (the title fading
 //   in), with every answer of the server 40 ms late (a network's round trip), and without;
 // - the share of one core the whole browser takes (every process of it) while the title
-//   stands, and while the play loop runs, each beside the bare page at the same picture rate
-//   (while playing, also with a tone played through an audio worklet);
+//   stands (while the page still listens for a gamepad, as it does for a while after its
+//   opening and each input, and then left alone), and while the play loop runs, each beside
+//   the bare page at the same picture rate (while playing, also with a tone played through an
+//   audio worklet);
 // - the PC's pace while playing (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
 import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -119,12 +121,15 @@ try {
   console.log(`page opened to the title's first picture:   ${(await firstPicture(server.url)).toFixed(0)} ms`);
   console.log(`the same, ${Latency} ms a request:               ${(await firstPicture(slow.url)).toFixed(0)} ms`);
   const browser = await startChromium();
-  let title, play, paced;
+  let watched, title, play, paced;
   try {
     const page = await openPage(browser);
     await page.navigate(server.url + '?program=Zanbrel');
     await page.waitFor('window.zanbrelTimes.firstPicture', 30);
     await sleep(10000);  // the title has faded in, and the browser has compiled the PC's hot code
+    watched = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps');
+    // Left alone, the page stops listening for a gamepad (and the browser reading its devices).
+    await page.waitFor('window.zanbrelTimes.padListening === false', 90);
     title = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps');
     // Enter on the title; the level fades in; then the play loop alone.
     await page.key('down', 'Enter', 'Enter');
@@ -140,6 +145,7 @@ try {
   const bareTitle = await barePage(server.url, Math.round(title.rate));
   const barePlay = await barePage(server.url, Math.round(play.rate));
   const barePlaySound = await barePage(server.url, Math.round(play.rate), true);
+  console.log(`title, the page listening for a gamepad:     ${watched.share.toFixed(1)} % of a core (${watched.rate.toFixed(1)} pictures/s, ${watched.wakeUps.toFixed(0)} waits/s)`);
   console.log(`title standing, the whole browser:           ${title.share.toFixed(1)} % of a core (${title.rate.toFixed(1)} pictures/s, ${title.wakeUps.toFixed(0)} waits/s); bare page ${bareTitle.share.toFixed(1)} %`);
   console.log(`playing, the whole browser:                  ${play.share.toFixed(1)} % of a core (${play.rate.toFixed(1)} pictures/s, ${play.wakeUps.toFixed(0)} waits/s); bare page ${barePlay.share.toFixed(1)} % (${barePlay.rate.toFixed(1)} pictures/s): ${(play.share / barePlay.share).toFixed(2)} times`);
   console.log(`the bare page playing a tone:                ${barePlaySound.share.toFixed(1)} %: the game ${(play.share / barePlaySound.share).toFixed(2)} times`);

@@ -106,6 +106,20 @@ await runPageTest(async () => {
     },
   });
 
+  // A gamepad used here is listened for always; else, left alone, the page stops listening (and
+  // the browser reading its devices) until the mouse moves on it.
+  const listening = () => page.evaluate('window.zanbrelTimes.padListening');
+  const padAddress = `${server.url}?test&padListenSpan=300`;
+  await page.navigate(padAddress);
+  await page.evaluate('new Promise((resolve) => setTimeout(resolve, 600))');  // past the span
+  check(await listening(), 'once a gamepad has been used, the page listens for one always');
+  await page.evaluate("localStorage.removeItem('zanbrel-gamepad')");
+  await page.navigate(padAddress);
+  check(await listening(), 'opened, the page listens for a gamepad');
+  await page.waitFor('window.zanbrelTimes.padListening === false', 10);
+  await page.send('Input.dispatchMouseEvent', {type: 'mouseMoved', x: 20, y: 20});
+  check(await listening(), 'the mouse moved, the page listens for a gamepad again');
+
   // A setting the PC refuses: its reason on the page.
   await page.navigate(`${server.url}?program=Zanbrel&PC_CPU=fast`);
   const refused = await page.waitFor('(s => /ended/.test(s) && s)(document.getElementById("status").textContent)', 30);

@@ -34,9 +34,10 @@ window.zanbrelTest = test;
 // For the benchmark and the tests: when the program started, when it showed its first picture
 // that is not all black (ms of the page's clock), the PC's clock (ms of virtual time), the
 // seconds of sound played and of sound not silent, the pictures put on the canvas, and the
-// sound device's state, and how often the PC's host waited for the page.
+// sound device's state, how often the PC's host waited for the page, and whether the page
+// listens for a gamepad.
 const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0,
-  soundSeconds: 0, soundHeard: 0, pictures: 0, audioState: 'none', wakeUps: 0};
+  soundSeconds: 0, soundHeard: 0, pictures: 0, audioState: 'none', wakeUps: 0, padListening: false};
 
 function showNotice(text) {
   notice.textContent = text;
@@ -196,6 +197,7 @@ function readGamepads() {
 function watchGamepads() {
   if (padsWatched) return;
   padsWatched = true;
+  keepPadSeen();
   const look = () => {
     readGamepads();
     if (padHeld.size || [...(navigator.getGamepads ? navigator.getGamepads() : [])].some((pad) => pad && pad.connected)) {
@@ -206,7 +208,39 @@ function watchGamepads() {
   };
   requestAnimationFrame(look);
 }
-window.addEventListener('gamepadconnected', watchGamepads);
+
+// Listening for a gamepad keeps the browser reading its devices some 250 times a second (in
+// Chromium over 1 % of a core, whatever the page does), so the page listens only while a
+// gamepad could be taken up: while the page is not paused, for PadListenSpan after it opens,
+// comes to the front or the mouse moves or clicks on it (keys and touches are someone playing
+// with those); always, once a gamepad has been used here (the browser keeps that), as a
+// gamepad's player may do nothing else. A pad found goes on being read (watchGamepads). The
+// test mode may shorten the span (?padListenSpan=ms).
+const PadListenSpan = test && query.has('padListenSpan') ? Number(query.get('padListenSpan')) : 60000;
+const PadSeenKey = 'zanbrel-gamepad';
+let padListening = false, padSeen = false, someoneTimer = null;
+try { padSeen = localStorage.getItem(PadSeenKey) == '1'; } catch { /* no local storage */ }
+function keepPadSeen() {
+  if (padSeen) return;
+  padSeen = true;
+  try { localStorage.setItem(PadSeenKey, '1'); } catch { /* no local storage */ }
+}
+function listenForPads() {
+  const wanted = !pageState.paused() && (padSeen || someoneTimer != null);
+  times.padListening = wanted;
+  if (wanted == padListening) return;
+  padListening = wanted;
+  if (wanted) window.addEventListener('gamepadconnected', watchGamepads);
+  else window.removeEventListener('gamepadconnected', watchGamepads);
+}
+function someoneHere() {
+  clearTimeout(someoneTimer);
+  someoneTimer = setTimeout(() => { someoneTimer = null; listenForPads(); }, PadListenSpan);
+  listenForPads();
+}
+for (const name of ['pointerdown', 'pointermove', 'wheel']) {
+  window.addEventListener(name, (event) => { if (event.pointerType != 'touch') someoneHere(); }, {capture: true, passive: true});
+}
 
 // ---- Pause with the tab ----------------------------------------------------------------------
 
@@ -220,10 +254,13 @@ function checkPause() {
   pausedSign.hidden = !(paused && running);
   if (paused && running && running.wakeHost) running.wakeHost();  // a hidden tab has no display refresh
   if (!paused) for (const wake of pageState.resumed.splice(0)) wake();
+  if (paused) listenForPads();
+  else someoneHere();
 }
 for (const name of ['visibilitychange', 'blur', 'focus']) {
   (name == 'visibilitychange' ? document : window).addEventListener(name, checkPause);
 }
+someoneHere();
 
 // ---- Running a program -----------------------------------------------------------------------
 
