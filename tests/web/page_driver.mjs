@@ -1,7 +1,8 @@
 // What the page's tests share: the checks' report, the tests' game folder, and a player of the
 // headless host's scripts on a page in its test mode (keys pressed through the DevTools
 // protocol at the script's virtual times).
-import {copyFileSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {basename, join} from 'node:path';
 
 import {writeGameBundle} from '../../hosts/web/page_build.mjs';
@@ -14,9 +15,17 @@ export function check(condition, what) {
   console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
   if (!condition) failures.push(what);
 }
+// The test's folder, in the temporary folder; it goes at whatever end the process comes to
+// (a failed set-up, a thrown error, process.exit), so no test leaves it behind.
+export function makeWorkFolder(name) {
+  const work = mkdtempSync(join(tmpdir(), `zanbrel-${name}-`));
+  process.on('exit', () => rmSync(work, {recursive: true, force: true}));
+  return work;
+}
+
 // Runs the test's body (a failure in it is a failed check), then closes the browser and the
-// server and removes the test's folder, and ends the process with the checks' outcome.
-export async function runPageTest(body, {browser, server, work}) {
+// server, and ends the process with the checks' outcome.
+export async function runPageTest(body, {browser, server}) {
   try {
     await body();
   } catch (problem) {
@@ -24,7 +33,6 @@ export async function runPageTest(body, {browser, server, work}) {
   } finally {
     await browser.close();
     await server.close();
-    rmSync(work, {recursive: true, force: true});
   }
   if (failures.length) {
     console.log(`${failures.length} failed`);

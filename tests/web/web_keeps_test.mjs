@@ -5,12 +5,11 @@
 // table is kept once the storage takes it again.
 //
 // Usage: node web_keeps_test.mjs PAGE_FOLDER NATIVE_BUILD
-import {mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {check, endedWith, makeGameFolder, pageWithGame, runPageTest, scriptPlayer} from './page_driver.mjs';
+import {check, endedWith, makeGameFolder, makeWorkFolder, pageWithGame, runPageTest, scriptPlayer} from './page_driver.mjs';
 import {runHeadless} from './snaps.mjs';
 
 const [pageFolder, nativeBuild] = process.argv.slice(2);
@@ -73,7 +72,7 @@ async function waitForStoredName(page, name, seconds) {
 
 const noticeOf = (page) => page.evaluate('document.getElementById("notice").hidden ? "" : document.getElementById("notice").textContent');
 
-const work = mkdtempSync(join(tmpdir(), 'zanbrel-web-keeps-'));
+const work = makeWorkFolder('web-keeps');
 const served = join(work, 'served');
 makeFolder(served);
 const server = await servePage(pageFolder, {files: pageWithGame(pageFolder, served, join(work, 'game.dat'))});
@@ -137,4 +136,4 @@ await runPageTest(async () => {
   check(await waitForStoredName(page, 'Dora', 30), 'once there is room, the table is kept');
   check(await noticeOf(page) === '', `the message goes once the table is kept (${await noticeOf(page)})`);
   check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
-}, {browser, server, work});
+}, {browser, server});

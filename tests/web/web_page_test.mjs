@@ -8,18 +8,17 @@
 // hidden.
 //
 // Usage: node web_page_test.mjs PAGE_FOLDER NATIVE_BUILD SCREENSHOT
-import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {check, compareRun, heldMoment, makeGameFolder, pageWithGame, runPageTest} from './page_driver.mjs';
+import {check, compareRun, heldMoment, makeGameFolder, makeWorkFolder, pageWithGame, runPageTest} from './page_driver.mjs';
 
 const [pageFolder, nativeBuild, screenshotPath] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 
-const work = mkdtempSync(join(tmpdir(), 'zanbrel-web-'));
+const work = makeWorkFolder('web');
 const served = join(work, 'served'), gameRuns = join(work, 'game'), speedRuns = join(work, 'speed');
 for (const folder of [served, gameRuns, speedRuns]) mkdirSync(folder);
 makeGameFolder(served, nativeBuild);
@@ -86,4 +85,4 @@ await runPageTest(async () => {
   check(shown - hiddenAt < 3000, `in front again, the game goes on from where it stood (${hiddenAt} ms, then ${shown} ms)`);
   check(page.problems.length === 0 && other.problems.length === 0,
     `no errors on the page ${[...page.problems, ...other.problems].join('; ')}`);
-}, {browser, server, work});
+}, {browser, server});

@@ -6,13 +6,12 @@
 // headless host's run of the same script.
 //
 // Usage: node web_person_test.mjs PAGE_FOLDER NATIVE_BUILD
-import {mkdirSync, mkdtempSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {mkdirSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {check, compareRun, makeGameFolder, pageWithGame, runPageTest} from './page_driver.mjs';
+import {check, compareRun, makeGameFolder, makeWorkFolder, pageWithGame, runPageTest} from './page_driver.mjs';
 
 const [pageFolder, nativeBuild] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
@@ -54,7 +53,7 @@ function gamepadOf(page) {
 
 const rectOf = (page, selector) => page.evaluate(`(r => ({left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height}))(document.querySelector('${selector}').getBoundingClientRect())`);
 
-const work = mkdtempSync(join(tmpdir(), 'zanbrel-web-person-'));
+const work = makeWorkFolder('web-person');
 const served = join(work, 'served');
 mkdirSync(served);
 makeGameFolder(served, nativeBuild);
@@ -150,4 +149,4 @@ await runPageTest(async () => {
   check(/^Running: Zanbrel/.test(running), `offline, the game runs from what the page kept (${running})`);
   server.online();
   check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
-}, {browser, server, work});
+}, {browser, server});

@@ -9,10 +9,10 @@ find_program(NODE_PROGRAM NAMES node nodejs REQUIRED)
 add_test(NAME web_page
   COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/web_page_test.mjs ${ZANBREL_WEB_BUILD}/page
           ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/web_page.png)
-set_tests_properties(web_page PROPERTIES TIMEOUT 280)
+set_tests_properties(web_page PROPERTIES TIMEOUT 280 ${TEST_TEMP_PROPERTIES})
 add_test(NAME web_keeps
   COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/web_keeps_test.mjs ${ZANBREL_WEB_BUILD}/page ${CMAKE_BINARY_DIR})
-set_tests_properties(web_keeps PROPERTIES TIMEOUT 280)
+set_tests_properties(web_keeps PROPERTIES TIMEOUT 280 ${TEST_TEMP_PROPERTIES})
 add_test(NAME web_person
   COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/web_person_test.mjs ${ZANBREL_WEB_BUILD}/page ${CMAKE_BINARY_DIR})
-set_tests_properties(web_person PROPERTIES TIMEOUT 280)
+set_tests_properties(web_person PROPERTIES TIMEOUT 280 ${TEST_TEMP_PROPERTIES})
