@@ -9,11 +9,11 @@
 //   audio worklet);
 // - the PC's pace while playing (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
-import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 
 import {openPage, servePage, startChromium} from '../tests/web/chromium.mjs';
+import {makeWorkFolder} from '../tests/web/page_driver.mjs';
 
 const [pageFolder, secondsText] = process.argv.slice(2);
 const seconds = Number(secondsText || 10);
@@ -112,7 +112,7 @@ async function firstPicture(url) {
   }
 }
 
-const work = mkdtempSync(join(tmpdir(), 'zanbrel-web-bench-'));
+const work = makeWorkFolder('web-bench');
 writeFileSync(join(work, 'bare.html'), BarePage);
 const files = {'/bare.html': join(work, 'bare.html')};
 const server = await servePage(pageFolder, {files});
@@ -153,5 +153,4 @@ try {
 } finally {
   await server.close();
   await slow.close();
-  rmSync(work, {recursive: true, force: true});
 }

@@ -12,15 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
 
-#include "hosts/common/end_at_once.h"
-#include "hosts/common/go_bat.h"
 #include "hosts/common/capture.h"
+#include "hosts/common/end_at_once.h"
 #include "hosts/common/film.h"
+#include "hosts/common/go_bat.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/read_file.h"
@@ -118,7 +117,7 @@ void HeardSamples(const int16_t* samples, size_t count) {
 // Every frame goes to the film of PC_FILM (and the frames PC_FILMSNAP names to the capture
 // folder as frame-NNNNNN.png), then to the host.
 void FilmedFrame(const Frame& frame) {
-  FilmFrame(frame);
+  if (!HostSettings.film.empty()) FilmFrame(frame);
   for (uint64_t number : HostSettings.filmSnaps) {
     if (number != frame.number) continue;
     char name[40];
@@ -301,11 +300,12 @@ void StartWav(HostInterface& host) {
 }
 
 // PC_FILM: every frame and all sound go to the film as well; the mixer renders at the host's
-// rate, or at the WAV file's when neither takes sound.
+// rate, or at the WAV file's when neither takes sound. PC_FILMSNAP alone needs only the frames.
 void StartFilmOutput(HostInterface& host) {
   if (HostSettings.film.empty() && HostSettings.filmSnaps.empty()) return;
-  StartFilm(true);
   host.ShowFrame = FilmedFrame;
+  if (HostSettings.film.empty()) return;
+  StartFilm(true);
   if (host.audioRate == 0) host.audioRate = WavRate;
   host.AudioSamples = HeardSamples;
 }

@@ -183,9 +183,6 @@ OutputWay WayOfOutput(const std::string& target, struct stat& found) {
   return OutputWay::Refused;
 }
 
-// Opens the stream that WayOfOutput found: the standard descriptor itself where it is one (its
-// place in the file and its way of writing go on), else the file, which must still be the one
-// found.
 // How long a FIFO may be without its reader when it is opened: time for a reader started just
 // before the program to open its end, never a wait without end.
 constexpr int ReaderWaitSteps = 200;
@@ -209,6 +206,9 @@ int OpenForStream(const std::string& target) {
   return descriptor;
 }
 
+// Opens the stream that WayOfOutput found: the standard descriptor itself where it is one (its
+// place in the file and its way of writing go on), else the file, which must still be the one
+// found.
 bool OpenStream(const std::string& target, const struct stat& found, WorkFile& work) {
   int standard = 0;
   const int descriptor = StandardFile(found, standard) ? fcntl(standard, F_DUPFD_CLOEXEC, 3) : OpenForStream(target);

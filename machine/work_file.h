@@ -61,8 +61,6 @@ bool WriteOutputFile(const std::string& target, const void* bytes, size_t length
 // every work file open now, so that none is left behind.
 void RemoveWorkFilesAtOnce();
 
-// The reason of a failure as a line tells it: EINVAL from here means "not a regular file".
-
 // Removes every work file in `folder` that no program holds (its writer ended without
 // finishing it): regular files of a work file's name only, never a link, a file of another
 // name, or one that cannot be opened to see whether it is held. Each folder is swept once in

@@ -34,7 +34,10 @@ std::string GoBatGameFactor(const std::string& text) {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > program.size() && strncasecmp(line.c_str(), program.c_str(), program.size()) == 0) {
-      const std::string factor = line.substr(line.find_first_not_of(' ', program.size()));
+      // The factor is the word after the program's name; a line of blanks after it has none.
+      const size_t first = line.find_first_not_of(' ', program.size());
+      if (first == std::string::npos) return "";
+      const std::string factor = line.substr(first, line.find_last_not_of(' ') + 1 - first);
       return factor.find_first_not_of("0123456789.") == std::string::npos ? factor : "";
     }
     start = end + 1;

@@ -40,8 +40,8 @@ void StartScript(std::string source, const std::string& captureFolder);
 VirtualTime ContinueScript(VirtualTime now);
 // At the end of the run: takes the captures whose time has not come, of the screen as the
 // program left it.
-void FinishCaptures();
 // A capture that cannot be written ends the run (ReportOutputLost).
+void FinishCaptures();
 // When set and true, the run is to end (a stop from outside): no capture is begun any more.
 extern bool (*ScriptStopArrived)();
 // The length of one key press of the script.

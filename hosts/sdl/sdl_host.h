@@ -101,9 +101,8 @@ void ClosePresenter();
 void TakePicture(const Frame& frame);
 // Presents what is pending when it is due: at once without vsync, at most once a refresh of
 // the display with it. A frame the PC shows while it catches up with the wall clock is not
-// presented at once (PresentLater): only the last of the burst is, by the waiter.
+// presented at once: only the last of the burst is, by the waiter.
 void PresentIfDue();
-void PresentLater();
 // Presents the picture now (whole when ForgetPresented was called).
 void Present();
 // When a picture held back is due (wall nanoseconds), or 0 when none is waiting.

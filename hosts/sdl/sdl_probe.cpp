@@ -56,14 +56,14 @@ void EndProbe() {
 }
 
 // The child's answer, read until it closes the pipe or the time is up; false when none came.
+// What the child wrote before the time was up is read however late it is asked for.
 bool ReadAnswer(std::string& renderer) {
   const uint64_t until = ProbeDeadline;
   char buffer[LongestName + 1];
   for (;;) {
     const uint64_t wall = WallNanoseconds();
-    if (wall >= until) return false;
     pollfd answer{ProbeAnswer, POLLIN, 0};
-    const int ready = poll(&answer, 1, static_cast<int>((until - wall) / 1000000 + 1));
+    const int ready = poll(&answer, 1, wall >= until ? 0 : static_cast<int>((until - wall) / 1000000 + 1));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
     const ssize_t got = read(ProbeAnswer, buffer, sizeof buffer);
@@ -110,7 +110,8 @@ bool OpenGlProbeBusy() {
 
 bool OpenGlIsSoftware(std::string& renderer) {
   renderer.clear();
-  if (ProbePid <= 0) StartOpenGlProbe();
+  // A probe that could not be started is no answer: started now, the child would share the
+  // display connection and the threads the program has since opened.
   const bool answered = ProbePid > 0 && ReadAnswer(renderer);
   EndProbe();
   if (!answered) renderer.clear();

@@ -257,7 +257,7 @@ TEST_P(HardeningNamedOutputTest, IsAStreamOrRefusedNeverReplaced) {
   std::unique_ptr<FifoReader> reader;
   switch (place.place) {
     case Place::LinkToDevNull: fs::create_symlink("/dev/null", path); break;
-    case Place::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case Place::Fifo:
     case Place::UnreadFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
     case Place::LinkToFifo:
       ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);

@@ -83,5 +83,5 @@ if(TARGET zgame)
   add_test(NAME sdl_window_key_map
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_key_map/sdl_key_map_test.sh $<TARGET_FILE:sdl_key_map_game>
             ${ZANBREL_GAME_DIR})
-  set_tests_properties(sdl_window_key_map PROPERTIES TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
+  set_tests_properties(sdl_window_key_map PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 ${TEST_TEMP_PROPERTIES})
 endif()

@@ -13,15 +13,29 @@
 
 namespace {
 
+// XDG_CONFIG_HOME names `folder` while this lives, and what it named before again after, however
+// the test ends.
+struct ConfigHomeIn {
+  std::string before;
+  explicit ConfigHomeIn(const std::string& folder) {
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    before = was != nullptr ? was : "";
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  }
+  ~ConfigHomeIn() {
+    if (before.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+  }
+};
+
 // A settings folder of the test's own, in force while it lives.
 struct SettingsHome {
   TempFolder folder;
+  ConfigHomeIn home{folder.path};
   std::string file;
   SettingsHome() : file(folder.path + "/zanbrel/zanbrel.conf") {
-    setenv("XDG_CONFIG_HOME", folder.path.c_str(), 1);
     std::filesystem::create_directories(folder.path + "/zanbrel");
   }
-  ~SettingsHome() { setenv("XDG_CONFIG_HOME", (folder.path + "/gone").c_str(), 1); }
   void Write(const std::string& text) const { WriteFileBytes(file, text); }
   std::string Read() const { return ReadFileBytes(file); }
 };
@@ -184,7 +198,7 @@ TEST(SettingsFile, WritingBackKeepsTheFileAndChangesOnlyItsValues) {
 TEST(SettingsFile, WritingBackMakesTheFolderAndNeverWritesThroughWhatIsPlanted) {
   TempFolder folder;
   const std::string config = folder.path + "/config";
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const ConfigHomeIn home(config);
   std::string error;
   ASSERT_TRUE(WriteFileSettings({{"PC_FULLSCREEN", "1"}}, error)) << error;
   EXPECT_EQ(ReadFileBytes(config + "/zanbrel/zanbrel.conf"), "[window]\nfullscreen = 1\n");
@@ -208,7 +222,6 @@ TEST(SettingsFile, WritingBackMakesTheFolderAndNeverWritesThroughWhatIsPlanted) 
   EXPECT_EQ(ReadFileBytes(folder.path + "/outside"), "[window]\nscale = 2\n");
   EXPECT_FALSE(std::filesystem::is_symlink(file));
   EXPECT_EQ(ReadFileBytes(file), "[window]\nscale = 5\n");
-  setenv("XDG_CONFIG_HOME", (folder.path + "/gone").c_str(), 1);
 }
 
 TEST(KeyMaps, AHostKeySendsItsMappedKeyAndTheLastLineWins) {

@@ -26,6 +26,7 @@ window.zanbrelStorage = (() => {
   const bases = new Map();       // lower-case name -> contents this tab last shared with the store
   const waiting = new Map();     // lower-case name -> {name, contents} not yet kept
   let saving = null;             // the save under way: a promise, or null
+  let savingName = null;         // the file it keeps (lower case)
   let retryTimer = null, retryDelay = FirstRetry;
   const listeners = {notice: () => {}, merged: () => {}, arrived: () => {}};
   const channel = typeof BroadcastChannel == 'function' ? new BroadcastChannel('zanbrel-files') : null;
@@ -233,13 +234,16 @@ window.zanbrelStorage = (() => {
     if (saving || retryTimer || waiting.size == 0) return;
     const [lower, entry] = waiting.entries().next().value;
     waiting.delete(lower);
+    savingName = lower;
     saving = keepOne(entry).then(() => {
       saving = null;
+      savingName = null;
       if (retryDelay != FirstRetry) listeners.notice('');
       retryDelay = FirstRetry;
       setTimeout(saveWaiting, 0);
     }, (problem) => {
       saving = null;
+      savingName = null;
       // A newer copy asked for meanwhile stays; otherwise this one waits again.
       if (!waiting.has(lower)) waiting.set(lower, entry);
       listeners.notice(what(entry.name) + ' could not be kept in this browser (' + reasonOf(problem) +
@@ -254,7 +258,7 @@ window.zanbrelStorage = (() => {
       const {name, contents} = event.data || {};
       if (typeof name != 'string' || !(contents instanceof Uint8Array)) return;
       const lower = name.toLowerCase();
-      if (waiting.has(lower) || saving) return;  // ranked into the store when this tab keeps its own
+      if (waiting.has(lower) || savingName == lower) return;  // ranked into the store when this tab keeps its own
       if (listeners.arrived(name, contents, bases.get(lower))) bases.set(lower, contents);
     };
   }
@@ -270,8 +274,11 @@ window.zanbrelStorage = (() => {
         keys.forEach((key, i) => {
           const name = key.slice(Folder.length + 1);
           if (!name.includes('/') && values[i] && values[i].contents instanceof Uint8Array) {
-            files.set(name.toLowerCase(), [name, values[i].contents]);
-            bases.set(name.toLowerCase(), values[i].contents);
+            const lower = name.toLowerCase();
+            files.set(lower, [name, values[i].contents]);
+            // A file this tab has yet to keep keeps its base: its save ranks into what is
+            // stored by then.
+            if (!waiting.has(lower) && savingName != lower) bases.set(lower, values[i].contents);
           }
         });
       }), 'reading the storage');
@@ -283,10 +290,17 @@ window.zanbrelStorage = (() => {
     adopt(name, contents) {
       if (!bases.has(name.toLowerCase())) bases.set(name.toLowerCase(), contents);
     },
-    // Whether the store holds a file of this name (false when it cannot be read).
+    // Whether the folder holds a file of this name: kept in the store, or waiting to be (false
+    // when the store cannot be read).
     async has(name) {
+      if (waiting.has(name.toLowerCase()) || savingName == name.toLowerCase()) return true;
       try {
-        return (await this.load()).some(([kept]) => kept.toLowerCase() == name.toLowerCase());
+        let keys = [];
+        await inTime(inTransaction('readonly', async (store) => {
+          keys = await requested(store.getAllKeys(IDBKeyRange.bound(Folder + '/', Folder + '/\uffff')));
+        }), 'reading the storage');
+        const wanted = (Folder + '/' + name).toLowerCase();
+        return keys.some((key) => key.toLowerCase() == wanted);
       } catch {
         return false;
       }

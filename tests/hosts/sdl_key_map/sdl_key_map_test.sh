@@ -10,7 +10,7 @@ set -u
 program=$1 data=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-key-map.XXXXXX") || exit 1
 . "$(dirname "$0")/../virtual_display.sh"
-need_tools Xvfb xdotool
+need_tools Xvfb xdotool python3
 start_virtual_display || fail "Xvfb did not start"
 
 mkdir -p "$work/game" "$XDG_CONFIG_HOME/zanbrel"
