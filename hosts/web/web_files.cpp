@@ -8,21 +8,15 @@
 // new file renamed over the old, so a program reading the old one meanwhile reads it whole.
 #include <emscripten.h>
 
-#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "hosts/common/go_bat.h"
 #include "hosts/web/web_host.h"
 
 namespace {
 constexpr const char* GameFolder = "/zanbrel";
 constexpr int SettleTimeOut = 5000;  // ms a program's end waits for a save under way
-
-std::string Lowercase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // state: 0 while busy, 1 done, -1 failed (the reason is on the page).
 EM_JS(void, StartPageFiles, (const char* folderName), {
@@ -113,18 +107,7 @@ void SettleWebFiles() {
   for (int waited = 0; PageFilesSaving() && waited < SettleTimeOut; waited += 10) emscripten_sleep(10);
 }
 
-std::string GoBatFactor() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    if (Lowercase(entry.path().filename().string()) != "go.bat") continue;
-    std::ifstream file(entry.path());
-    for (std::string line; std::getline(file, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const std::string command = "zanbrel.exe ";
-      if (line.size() <= command.size() || Lowercase(line.substr(0, command.size())) != command) continue;
-      const std::string factor = line.substr(command.size());
-      if (factor.find_first_not_of("0123456789.") == std::string::npos) return factor;
-    }
-  }
-  return "";
+std::vector<std::string> GoBatWords() {
+  const std::vector<GoBatRun> runs = GoBatGameRuns(ReadGoBat());
+  return runs.empty() ? GoBatRun{} : runs.front();
 }

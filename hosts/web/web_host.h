@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/seam.h"
 
@@ -40,8 +41,9 @@ void CloseWebAudio();
 bool OpenWebFiles();
 // Waits (a few seconds at most) for a save under way to end.
 void SettleWebFiles();
-// The factor of a Go.Bat in the current folder ("Zanbrel.exe 1.02"), empty when there is none.
-std::string GoBatFactor();
+// The words of the game's first run that a Go.Bat in the current folder makes ("Zanbrel.Exe 1.02"
+// gives "1.02"), none when there is no such file or run. The page starts one run.
+std::vector<std::string> GoBatWords();
 
 // The test mode (the page opened with ?test): the PC runs unpaced and holds where the page's
 // test tells it, with the picture on the canvas as a snap would take it.

@@ -223,9 +223,13 @@ int main(int argc, char** argv) {
   OpenWebKeys();
   if (!OpenWebTest()) OpenWebAudio(host);
   std::vector<char*> arguments(argv, argv + argc);
-  std::string factor = std::string(ProgramName) == "Zanbrel" ? GoBatFactor() : "";
-  if (!factor.empty()) arguments.push_back(factor.data());
-  ShowCommandLine((std::string(ProgramName) + (factor.empty() ? "" : " " + factor)).c_str());
+  std::vector<std::string> words = std::string(ProgramName) == "Zanbrel" ? GoBatWords() : std::vector<std::string>{};
+  std::string shown = ProgramName;
+  for (std::string& word : words) {
+    arguments.push_back(word.data());
+    shown += " " + word;
+  }
+  ShowCommandLine(shown.c_str());
   PowerOn(host, machine);
   WallBase = LastYield = emscripten_get_now();
   StartWebTest();

@@ -10,7 +10,7 @@ tree=$root$prefix
 problems=0
 problem() { echo "FAIL: $*"; problems=$((problems + 1)); }
 
-for file in $commands/zanbrel libexec/zanbrel/Zanbrel libexec/zanbrel/speedset; do
+for file in $commands/zanbrel libexec/zanbrel/Zanbrel libexec/zanbrel/speedset libexec/zanbrel/go-bat; do
   [ -f "$tree/$file" ] && [ -x "$tree/$file" ] || problem "no program $prefix/$file"
 done
 [ -f "$tree/libexec/zanbrel/zanbrel-window.so" ] || problem "no window host $prefix/libexec/zanbrel/zanbrel-window.so"

@@ -3,10 +3,10 @@
 # started: the player's folder made and filled on first start, the speed utility first when
 # there is no Go.Bat, the factor passed on, arguments passed through, the high-score table
 # and planted links left alone, --help, --version and --settings, the PC_ paths taken from the
-# folder the player started in.
-# Usage: launcher_test.sh LAUNCHER DATA_FOLDER
+# folder the player started in, each line of a Go.Bat run as DOS would run it.
+# Usage: launcher_test.sh LAUNCHER DATA_FOLDER GO_BAT_COMMAND
 set -u
-launcher=$1 data=$2
+launcher=$1 data=$2 go_bat=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-launcher.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -38,6 +38,7 @@ echo "speedset:$*" >>"$LOG"; pwd >>"$LOG"
 exit 0
 STUB
 chmod +x "$work/programs/"*
+cp "$go_bat" "$work/programs/go-bat"
 cp "$launcher" "$work/bin/zanbrel"
 ln -s zanbrel "$work/bin/zanbrel-speedset"
 export ZANBREL_PROGRAMS=$work/programs ZANBREL_DATA=$data LOG=$work/log NEXT_BATCH=$work/next.bat
@@ -102,6 +103,23 @@ check "GO.BAT gives the factor" logged "Zanbrel:2.50
 $folder"
 check "ZANBREL.HIG is kept" grep -qx "old scores" "$folder/ZANBREL.HIG"
 check "no second high-score table" test ! -e "$folder/Zanbrel.Hig"
+
+# Each line of Go.Bat that runs the game runs it, in order, with the words DOS would pass on;
+# none of them is taken as shell code.
+rm "$folder/GO.BAT"
+while IFS='|' read -r text expected; do
+  printf "$text" >"$folder/Go.Bat"
+  run "$work/bin/zanbrel" </dev/null
+  check "Go.Bat '$text' runs the game as DOS would" logged "$(printf '%b' "${expected//DIR/$folder}")"
+done <<'LINES'
+@Echo Off\r\nZanbrel.Exe 1.50 extra\r\n|Zanbrel:1.50 extra\nDIR
+Zanbrel.Exe x\r\nZanbrel.Exe  2\r\n|Zanbrel:x\nDIR\nZanbrel:2\nDIR
+@Echo Off\r\n|Zanbrel:\nDIR
+Zanbrel.Exe $(touch pwned) `touch pwned` ;touch pwned\n|Zanbrel:$(touch pwned) `touch pwned` ;touch pwned\nDIR
+LINES
+check "no word of Go.Bat ran as a command" test ! -e "$folder/pwned"
+rm "$folder/Go.Bat"
+printf '@echo off\r\nzanbrel.exe 2.50\r\n' >"$folder/GO.BAT"
 
 # The PC_ paths are the player's, from the folder they started in; absolute ones stay.
 mkdir "$work/start"
