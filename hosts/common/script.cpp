@@ -392,39 +392,18 @@ void RefillDue(VirtualTime) {
   if (!PartQueued()) QueueChunk();
 }
 
-// The number of events the part from NextLineAt up to the next idle makes.
-uint64_t CountPartEvents() {
-  size_t at = NextLineAt;
-  std::string_view line;
-  std::string reason;
-  uint64_t count = 0;
-  while (NextLine(Source, at, line)) {
-    ScriptStep step;
-    if (ParseLine(line, true, step, reason) != LineKind::Command) continue;
-    switch (step.verb) {
-      case ScriptVerb::Idle: return count;
-      case ScriptVerb::Down:
-      case ScriptVerb::Up:
-      case ScriptVerb::Snap:
-      case ScriptVerb::Text: ++count; break;
-      case ScriptVerb::Press: count += EventsOfPress(step.shifted); break;
-      case ScriptVerb::Type:
-        for (char c : step.text) {
-          uint16_t key;
-          bool shifted;
-          if (KeyForCharacter(c, key, shifted)) count += EventsOfPress(shifted);
-        }
-        break;
-      default: break;
-    }
-  }
-  return count;
+// Places for the events of the part from NextLineAt up to its next idle, kept before the part
+// is read: as many as the rest of the script could make. A line makes at most four events a
+// character of it (a shifted press; a typed character is one), so the part is read only once,
+// as it runs. Only the order of the places counts, never how many are left unused.
+uint64_t PartEventPlaces() {
+  return static_cast<uint64_t>(EventsOfPress(true)) * (Source.size() - NextLineAt);
 }
 
 // The part up to the next idle begins now.
 void StartPart() {
   if (ScriptTime < MachineTime()) ScriptTime = MachineTime();
-  NextPlace = ReserveEventPlaces(CountPartEvents());
+  NextPlace = ReserveEventPlaces(PartEventPlaces());
   QueueChunk();
 }
 }  // namespace
