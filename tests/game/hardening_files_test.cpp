@@ -422,8 +422,7 @@ TEST_P(PlantedFilesTest, NothingOutsideChangesAndTheWriteIsWhole) {
     EXPECT_EQ(table.size(), 190u);
     EXPECT_EQ(ScoreFilePlaces(table), expected);
   }
-  for (const auto& entry : fs::directory_iterator(folder))
-    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();  // no work file left
+  EXPECT_EQ(WorkFilesIn(folder), std::set<std::string>{}) << "no work file left";
 }
 
 std::string PlantedName(const ::testing::TestParamInfo<PlantedCase>& info) { return TestNameOf(info.param.what); }

@@ -80,8 +80,7 @@ TEST_P(HardeningOutputsTest, ALostOutputEndsTheRunWithOneLine) {
   if (output.lost) {
     EXPECT_FALSE(fs::exists(temp.path + "/" + output.lost));
   }
-  for (const auto& entry : fs::directory_iterator(temp.path))
-    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+  EXPECT_EQ(WorkFilesIn(temp.path), std::set<std::string>{}) << "no work file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOutput, HardeningOutputsTest, ::testing::ValuesIn(LostOutputs),
@@ -351,14 +350,6 @@ TEST(HardeningOutputsTest, AWavFileDownStandardOutputIsTheSameSound) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(soxStatus, 0);
   EXPECT_EQ(ReadFileBytes(soxed), wav);
-}
-
-// The work files in a folder, by name.
-std::set<std::string> WorkFilesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const std::string& name : NamesIn(folder))
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".$$$") names.insert(name);
-  return names;
 }
 
 // True once `folder` holds a work file; false after 30 s.

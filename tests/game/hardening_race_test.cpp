@@ -296,8 +296,7 @@ TEST_P(HardeningLockWaitTest, EndsWhileWaitingForTheLock) {
   EXPECT_EQ(run.exitCode, end.exitCode) << run.output;
   EXPECT_EQ(run.output, end.output);
   EXPECT_EQ(ReadFileBytes(folder.temp.path + "/Zanbrel.Hig"), ScoreFileBytes(TestTable));
-  for (const auto& entry : std::filesystem::directory_iterator(folder.temp.path))
-    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+  EXPECT_EQ(WorkFilesIn(folder.temp.path), std::set<std::string>{}) << "no work file left";
 }
 
 const LockWaitEnd LockWaitEnds[] = {

@@ -177,8 +177,7 @@ TEST_P(ScriptShapesTest, EndsByItselfAndWritesEverySnap) {
   const std::string t1 = temp.path + "/t1.png", t2 = temp.path + "/t2.png";
   ASSERT_TRUE(fs::exists(t1) && fs::exists(t2));
   EXPECT_LE(fs::last_write_time(t1), fs::last_write_time(t2));
-  for (const auto& entry : fs::directory_iterator(temp.path))
-    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+  EXPECT_EQ(WorkFilesIn(temp.path), std::set<std::string>{}) << "no work file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShape, ScriptShapesTest, ::testing::ValuesIn(ScriptShapes),
@@ -223,8 +222,7 @@ TEST_P(CaptureRunStopTest, IsTakenBetweenTwoCaptures) {
   EXPECT_EQ(run.exitCode, stop.exitCode) << run.output;
   EXPECT_EQ(run.output, stop.line);
   EXPECT_EQ(ReadFileBytes(temp.path + "/keys").rfind("clock 12:00:00.00\n", 0), 0u) << "the recording written";
-  for (const auto& entry : fs::directory_iterator(temp.path))
-    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+  EXPECT_EQ(WorkFilesIn(temp.path), std::set<std::string>{}) << "no work file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStop, CaptureRunStopTest, ::testing::ValuesIn(CaptureRunStops),
@@ -312,8 +310,7 @@ TEST_P(EarlyStopTest, LeavesNoWorkFile) {
                                      {{stop.setting, stop.value}, {"PC_CLOCK", "12:00:00.00"},
                                       {"LD_PRELOAD", preload}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   EXPECT_EQ(run.exitCode, 143) << run.output;
-  for (const auto& entry : fs::directory_iterator(temp.path))
-    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+  EXPECT_EQ(WorkFilesIn(temp.path), std::set<std::string>{}) << "no work file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstWorkFile, EarlyStopTest, ::testing::ValuesIn(EarlyStops),

@@ -80,8 +80,7 @@ TEST(WorkFileTest, ADeviceIsNeverReplaced) {
   EXPECT_FALSE(WriteWholeFile("/dev/null", "x", 1));
   EXPECT_EQ(errno, EINVAL);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  for (const auto& entry : fs::directory_iterator("/dev"))
-    EXPECT_NE(entry.path().extension(), ".$$$") << entry.path();
+  EXPECT_EQ(WorkFilesIn("/dev"), std::set<std::string>{}) << "no work file left";
 }
 
 // An output the user names that is a device is written to straight: what it takes goes in, what

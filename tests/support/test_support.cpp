@@ -79,6 +79,17 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   file << bytes;
 }
 
+std::set<std::string> WorkFilesIn(const std::string& folder) {
+  const std::string suffix = ".$$$";
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.insert(name);
+  }
+  return names;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(path, ignored)) return "";  // a FIFO would block

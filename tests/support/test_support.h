@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct TempFolder {
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // The bytes of a regular file (through links); empty for anything else.
 std::string ReadFileBytes(const std::string& path);
+// The work files in `folder` by name (those ending in ".$$$", as the programs name theirs): a
+// run that left none leaves this empty.
+std::set<std::string> WorkFilesIn(const std::string& folder);
 // A description as the name of a parameterised test: letters and digits, the rest '_'.
 std::string TestNameOf(const std::string& what);
 // Whether `text` is a decimal number with digits before its point and exactly `decimals` after.
