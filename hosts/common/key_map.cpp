@@ -33,11 +33,8 @@ bool KeyNamed(const std::string& name, uint16_t& key) {
   return key != 0;
 }
 
-int ButtonNamed(const std::string& name) {
-  for (int button = 0; button < GamepadButtons; ++button)
-    if (strcasecmp(ButtonNames[button], name.c_str()) == 0) return button;
-  return -1;
-}
+// How many host keys, controls and buttons hold each PC key down.
+uint8_t KeyHolders[2 * KeyExtended] = {};
 
 uint16_t UnmappedButtonKey(int button) { return ButtonKeys[button] ? KeyByName(ButtonKeys[button]) : 0; }
 
@@ -84,12 +81,18 @@ const char* NameOfGamepadButton(int button) {
   return button >= 0 && button < GamepadButtons ? ButtonNames[button] : nullptr;
 }
 
+int GamepadButtonNamed(const std::string& name) {
+  for (int button = 0; button < GamepadButtons; ++button)
+    if (strcasecmp(ButtonNames[button], name.c_str()) == 0) return button;
+  return -1;
+}
+
 bool AddKeyMapLine(KeyMaps& maps, bool gamepad, const std::string& name, const std::string& value, int line,
                    std::string& error) {
   KeyMapEntry entry;
   entry.line = line;
   if (gamepad) {
-    const int button = ButtonNamed(name);
+    const int button = GamepadButtonNamed(name);
     if (button < 0) {
       error = "no gamepad button";
       return false;
@@ -151,4 +154,33 @@ std::string KeyMapName(uint16_t key) {
   if (key == 0) return "none";
   const char* name = NameOfKey(key);
   return name ? name : "none";
+}
+
+uint16_t HostKeyPcKey(bool typingKey, uint32_t typed, uint16_t positionKey) {
+  if (typingKey && typed > ' ' && typed < 0x7F) {
+    char character = static_cast<char>(typed);
+    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+    uint16_t key = 0;
+    bool shifted = false;
+    if (KeyForCharacter(character, key, shifted) && !shifted) return key;
+  }
+  return positionKey;
+}
+
+void HoldPcKey(uint16_t key, VirtualTime when) {
+  if (key == 0) return;
+  if (key >= sizeof KeyHolders) {  // the Pause key
+    QueueKeyEvent(when, key, true);
+    return;
+  }
+  if (KeyHolders[key]++ == 0) QueueKeyEvent(when, key, true);
+}
+
+void LetGoPcKey(uint16_t key, VirtualTime when) {
+  if (key >= sizeof KeyHolders) {
+    QueueKeyEvent(when, key, false);
+    return;
+  }
+  if (key == 0 || KeyHolders[key] == 0) return;
+  if (--KeyHolders[key] == 0) QueueKeyEvent(when, key, false);
 }

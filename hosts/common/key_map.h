@@ -3,10 +3,16 @@
 // by the PC key they send unmapped ("W", "Enter", "Up": the key that types W on the host's
 // layout), the PC keys by the script's key names; "none" sends nothing. Every key or button
 // not mapped keeps its own key, and two may send the same one.
+//
+// Every front (the window, the page) sends its keys through here: it knows only its own table
+// of key positions; the rule for the typing keys, the player's maps and the counting of what
+// holds each PC key are these.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "machine/seam.h"
 
 // Gamepad buttons, in the game controller's order (A, B, X, Y, Back, Guide, Start, the sticks'
 // buttons, the shoulders, the d-pad), then the left stick's four directions.
@@ -18,6 +24,8 @@ enum GamepadButton : uint8_t {
   GamepadButtons
 };
 const char* NameOfGamepadButton(int button);
+// A button by its name in the settings file, any case ("DpadUp"); -1 for none.
+int GamepadButtonNamed(const std::string& name);
 
 struct KeyMapEntry {
   uint16_t from = 0;  // the keyboard's key (the PC key it sends unmapped), or a GamepadButton
@@ -43,3 +51,17 @@ uint16_t MappedKey(uint16_t key);
 uint16_t GamepadButtonKey(int button);
 // The name of a PC key for the settings file ("none" for 0).
 std::string KeyMapName(uint16_t key);
+
+// The PC key a host's key sends unmapped. A typing key (the places of the letters, the digits
+// and the punctuation) whose character on the host's layout, `typed` (either case; 0 for none
+// or one outside ASCII), a PC key types without Shift sends that key, so letters and most
+// punctuation follow the host's layout (AZERTY, QWERTZ, Dvorak...); every other key, and those
+// of non-Latin layouts, send `positionKey`: their key by position on a US keyboard, 0 for none.
+uint16_t HostKeyPcKey(bool typingKey, uint32_t typed, uint16_t positionKey);
+
+// A host's key, a touch control or a gamepad's button holds a PC key down, or lets go of it:
+// the PC key goes down when the first of them that sends it is pressed and up when the last
+// lets go, so that several may send one key. Pause sends its bytes as it comes, with nothing
+// to count; key 0 is none.
+void HoldPcKey(uint16_t key, VirtualTime when);
+void LetGoPcKey(uint16_t key, VirtualTime when);

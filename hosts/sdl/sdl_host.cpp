@@ -10,6 +10,7 @@
 
 #include "hosts/common/capture.h"
 #include "hosts/common/host_settings.h"
+#include "hosts/common/key_map.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/render.h"
 #include "hosts/hosts.h"

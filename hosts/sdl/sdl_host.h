@@ -183,14 +183,11 @@ bool HandleGamepadEvent(const SDL_Event& event, VirtualTime when, bool pressesCo
 // Releases every PC key a gamepad holds down.
 void ReleaseGamepadKeys(VirtualTime when);
 
-// The player's key maps (sdl_key_map.cpp): the PC key a host key sends, 0 for none; the PC key
-// a game-controller button sends (SDL's button number), 0 for none.
+// Through the player's key maps (sdl_keys.cpp): the PC key a host key sends, 0 for none; the PC
+// key a game-controller button sends (SDL's button number), 0 for none. What holds them down is
+// counted by HoldPcKey and LetGoPcKey (hosts/common/key_map.h).
 uint16_t SdlMappedKey(SDL_Scancode scancode, SDL_Keycode keycode);
 uint16_t SdlButtonKey(int button);
-// A host key or button holds a PC key down, or lets go of it: the PC key goes up when the last
-// one that holds it lets go.
-void HoldPcKey(uint16_t key, VirtualTime when);
-void LetGoPcKey(uint16_t key, VirtualTime when);
 
 // The window's settings the player changes in it (sdl_window_settings.cpp), written back into
 // the settings file at the end, so that the next start opens the same way: full screen, and

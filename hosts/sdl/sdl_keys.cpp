@@ -1,8 +1,16 @@
-// Host keys to the PC's set-1 scan codes.
+// The window's keys and gamepad buttons to the PC's set-1 scan codes: the window's table of key
+// positions; the rule for the typing keys and the player's maps are the hosts' own
+// (hosts/common/key_map.h).
 #include <cstdint>
 
+#include "hosts/common/key_map.h"
 #include "hosts/sdl/sdl_host.h"
 #include "machine/seam.h"
+
+// The settings file names the game controller's buttons in SDL's order.
+static_assert(int{GamepadA} == SDL_CONTROLLER_BUTTON_A && int{GamepadStart} == SDL_CONTROLLER_BUTTON_START &&
+              int{GamepadRightShoulder} == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
+              int{GamepadDpadRight} == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
 
 namespace {
 
@@ -64,19 +72,23 @@ constexpr KeyMapping KeyPositions[] = {
 }  // namespace
 
 uint16_t SdlKeyToScanCode(SDL_Scancode scancode, SDL_Keycode keycode) {
-  // The typing keys go by what the host's layout types on them (AZERTY, QWERTZ, Dvorak...)
-  // where a PC key types the same character without Shift; the others, the keypad and the
-  // keys of non-Latin layouts stay with their position.
-  bool typingKey = (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_0) ||
-                   (scancode >= SDL_SCANCODE_MINUS && scancode <= SDL_SCANCODE_SLASH) ||
-                   scancode == SDL_SCANCODE_NONUSBACKSLASH;
-  if (typingKey && keycode > ' ' && keycode < 0x7F) {
-    uint16_t key = 0;
-    bool shifted = false;
-    if (KeyForCharacter(static_cast<char>(keycode), key, shifted) && !shifted) return key;
-  }
+  const bool typingKey = (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_0) ||
+                         (scancode >= SDL_SCANCODE_MINUS && scancode <= SDL_SCANCODE_SLASH) ||
+                         scancode == SDL_SCANCODE_NONUSBACKSLASH;
+  uint16_t positionKey = 0;
   for (const KeyMapping& mapping : KeyPositions) {
-    if (mapping.scancode == scancode) return mapping.key;
+    if (mapping.scancode != scancode) continue;
+    positionKey = mapping.key;
+    break;
   }
-  return 0;
+  return HostKeyPcKey(typingKey, keycode > 0 ? static_cast<uint32_t>(keycode) : 0, positionKey);
+}
+
+uint16_t SdlMappedKey(SDL_Scancode scancode, SDL_Keycode keycode) {
+  const uint16_t key = SdlKeyToScanCode(scancode, keycode);
+  return key != 0 ? MappedKey(key) : 0;
+}
+
+uint16_t SdlButtonKey(int button) {
+  return button >= 0 && button < GamepadStickUp ? GamepadButtonKey(button) : 0;
 }

@@ -2,13 +2,15 @@
 // and the keys the page's touch controls and gamepads hold (page.js). The browser's repeat of
 // a held key is ignored (the PC's keyboard repeats by itself); keys with Ctrl, Alt or Meta
 // held still reach the PC but keep their meaning to the browser too, and F5, F11 and F12 stay
-// the browser's. A PC key stays down while any key, control or button holds it.
+// the browser's. The page's table of key positions is here; the rule for the typing keys, the
+// player's maps and the counting of what holds each PC key are the hosts' own
+// (hosts/common/key_map.h): a PC key stays down while any key, control or button holds it.
 #include <emscripten.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 
+#include "hosts/common/key_map.h"
 #include "hosts/web/web_host.h"
 
 namespace {
@@ -52,26 +54,31 @@ constexpr KeyPosition KeyPositions[] = {
 };
 
 std::map<std::string, uint16_t> HeldKeys;  // the PC key each held page key or control sent
-std::map<uint16_t, int> KeyHolders;        // how many of them hold each PC key
 
-// The typing keys go by what the page's layout types on them where a PC key types the same
-// character without Shift; the others keep their position.
-uint16_t ScanCodeOf(const std::string& code, const std::string& typed) {
+// The PC key a page key sends unmapped: `code` its KeyboardEvent.code, `typed` its
+// KeyboardEvent.key.
+uint16_t PageKeyPcKey(const std::string& code, const std::string& typed) {
   const bool typingKey = code.rfind("Key", 0) == 0 || code.rfind("Digit", 0) == 0 ||
                          code == "Minus" || code == "Equal" || code == "BracketLeft" ||
                          code == "BracketRight" || code == "Semicolon" || code == "Quote" ||
                          code == "Backquote" || code == "Backslash" || code == "Comma" ||
                          code == "Period" || code == "Slash" || code == "IntlBackslash";
-  if (typingKey && typed.size() == 1 && typed[0] > ' ' && typed[0] < 0x7F) {
-    char character = typed[0];
-    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    uint16_t key = 0;
-    bool shifted = false;
-    if (KeyForCharacter(character, key, shifted) && !shifted) return key;
+  uint16_t positionKey = 0;
+  for (const KeyPosition& position : KeyPositions) {
+    if (code != position.code) continue;
+    positionKey = position.key;
+    break;
   }
-  for (const KeyPosition& position : KeyPositions)
-    if (code == position.code) return position.key;
-  return 0;
+  return HostKeyPcKey(typingKey, typed.size() == 1 ? static_cast<unsigned char>(typed[0]) : 0, positionKey);
+}
+
+// The PC key an event sends through the player's maps: a gamepad's button comes as "Gamepad:"
+// and the button's name in the settings file ("Gamepad:DpadUp"), any other as a page key.
+uint16_t MappedPageKey(const std::string& code, const std::string& typed) {
+  const std::string gamepad = "Gamepad:";
+  if (code.rfind(gamepad, 0) == 0) return GamepadButtonKey(GamepadButtonNamed(code.substr(gamepad.size())));
+  const uint16_t key = PageKeyPcKey(code, typed);
+  return key != 0 ? MappedKey(key) : 0;
 }
 
 // Each event: [1 pressed, 0 released, -1 let go of everything; what holds it; its
@@ -113,18 +120,6 @@ EM_JS(int, TakePageKey, (char* source, int sourceSize, char* code, int codeSize,
   return event[0];
 });
 
-void HoldKey(VirtualTime when, uint16_t key) {
-  if (KeyHolders[key]++ == 0) QueueKeyEvent(when, key, true);
-}
-
-void LetGoKey(VirtualTime when, uint16_t key) {
-  auto holders = KeyHolders.find(key);
-  if (holders == KeyHolders.end()) return;
-  if (--holders->second == 0) {
-    KeyHolders.erase(holders);
-    QueueKeyEvent(when, key, false);
-  }
-}
 }  // namespace
 
 void OpenWebKeys() { ListenToPageKeys(); }
@@ -137,15 +132,15 @@ bool TakeWebKeys(VirtualTime when) {
   for (int down; (down = TakePageKey(source, sizeof source, code, sizeof code, typed, sizeof typed)) != -2;) {
     came = true;
     if (down == -1) {
-      for (const auto& [name, key] : HeldKeys) LetGoKey(when, key);
+      for (const auto& [name, key] : HeldKeys) LetGoPcKey(key, when);
       HeldKeys.clear();
     } else if (down == 1) {
-      const uint16_t key = ScanCodeOf(code, typed);
+      const uint16_t key = MappedPageKey(code, typed);
       if (key == 0 || HeldKeys.count(source) != 0) continue;
       HeldKeys[source] = key;
-      HoldKey(when, key);
+      HoldPcKey(key, when);
     } else if (auto held = HeldKeys.find(source); held != HeldKeys.end()) {
-      LetGoKey(when, held->second);
+      LetGoPcKey(held->second, when);
       HeldKeys.erase(held);
     }
   }

@@ -157,11 +157,14 @@ const showTouch = () => document.body.classList.toggle('touch', touchScreen.matc
 touchScreen.addEventListener('change', showTouch);
 showTouch();
 
-// Gamepads in the standard layout, as the window maps a controller: the d-pad and the left
-// stick steer, A or Start is Enter, B or Back is Escape, Y is S (the sound switch). The stick
-// counts as pushed beyond half way and as back once under a quarter.
-const PadButtons = {0: 'Enter', 9: 'Enter', 1: 'Escape', 8: 'Escape', 3: 'KeyS',
-  12: 'ArrowUp', 13: 'ArrowDown', 14: 'ArrowLeft', 15: 'ArrowRight'};
+// Gamepads in the standard layout: each button goes to the program by its name in the settings
+// file ("Gamepad:A"), which gives it its key as the window gives a controller's (the d-pad and
+// the left stick steer, A or Start is Enter, B or Back is Escape, Y is S, the sound switch,
+// unless the player's map says otherwise). The stick counts as pushed beyond half way and as
+// back once under a quarter.
+const PadButtons = {0: 'A', 1: 'B', 2: 'X', 3: 'Y', 4: 'LeftShoulder', 5: 'RightShoulder', 8: 'Back',
+  9: 'Start', 10: 'LeftStick', 11: 'RightStick', 12: 'DpadUp', 13: 'DpadDown', 14: 'DpadLeft',
+  15: 'DpadRight', 16: 'Guide'};
 const padHeld = new Map();  // source -> code held
 let padsWatched = false;
 function readGamepads() {
@@ -176,7 +179,7 @@ function readGamepads() {
       else padHeld.delete(source);
       pressKey(source, code, pressed);
     };
-    for (const [button, code] of Object.entries(PadButtons)) hold('b' + button, code, !!pad.buttons[button]?.pressed);
+    for (const [button, name] of Object.entries(PadButtons)) hold('b' + button, 'Gamepad:' + name, !!pad.buttons[button]?.pressed);
     const stick = (what, value, negative, positive) => {
       const held = padHeld.get('pad' + pad.index + ':' + what);
       let wanted = held;
@@ -187,8 +190,8 @@ function readGamepads() {
       if (held) hold(what, held, false);
       if (wanted) hold(what, wanted, true);
     };
-    stick('x', pad.axes[0] || 0, 'ArrowLeft', 'ArrowRight');
-    stick('y', pad.axes[1] || 0, 'ArrowUp', 'ArrowDown');
+    stick('x', pad.axes[0] || 0, 'Gamepad:StickLeft', 'Gamepad:StickRight');
+    stick('y', pad.axes[1] || 0, 'Gamepad:StickUp', 'Gamepad:StickDown');
   }
   for (const [source, code] of padHeld) {
     if (!seen.has(source)) { padHeld.delete(source); pressKey(source, code, false); }
