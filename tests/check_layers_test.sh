@@ -29,7 +29,7 @@ expect() {  # wanted status (kept|broken), what, file, line to add
   rm -f "$tree.out"
 }
 expect kept "a tree that keeps the rules" "" ""
-expect broken "a game file includes a host" game/sound/sound.cpp '#include "hosts/sdl/sdl_host.h"'
+expect broken "a game file includes a host" game/sound/sound.cpp '#include "hosts/sdl/sdl_keys.h"'
 expect broken "a game file includes a hardware header" game/sound/sound.cpp '#include "machine/hardware/vga.h"'
 expect broken "a game file includes the machine's internals" game/sound/sound.cpp '#include "machine/internal.h"'
 expect broken "a program includes the OS" speedset/tree.cpp '#include <unistd.h>'

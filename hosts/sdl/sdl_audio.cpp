@@ -7,6 +7,7 @@
 // the mixer renders at WantedRate from the start, and SDL converts where the device's own rate
 // is another. The player's volume (PC_VOLUME, the settings file) scales what goes to the
 // device, never the PC's own sound: captures and the WAV file of PC_AUDIO stay as the PC made it.
+#include <SDL.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "hosts/common/host_settings.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_audio.h"
 
 namespace {
 

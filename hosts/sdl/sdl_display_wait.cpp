@@ -1,6 +1,7 @@
 // Waiting for the display's input with a wall-clock deadline to the nanosecond: one wake-up at
 // the deadline (or as soon as the display sends something), where SDL's own wait counts in
 // whole milliseconds and looks at its other event sources each time it wakes.
+#include <SDL.h>
 #include <poll.h>
 #include <SDL_syswm.h>
 
@@ -8,7 +9,7 @@
 #include <ctime>
 
 #include "hosts/common/pace.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_display_wait.h"
 
 int SdlDisplayDescriptor(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)

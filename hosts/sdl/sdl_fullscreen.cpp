@@ -3,11 +3,12 @@
 // answer, the window would keep its old size with a picture placed for the whole screen. There
 // the window is moved and sized by the host itself, so that the server gives it the size SDL
 // drew for (and back again).
+#include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <algorithm>
 
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_fullscreen.h"
 
 namespace {
 #if defined(SDL_VIDEO_DRIVER_X11)

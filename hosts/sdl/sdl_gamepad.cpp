@@ -3,10 +3,13 @@
 // keyboard controller like any key. The d-pad and the left stick are the arrow keys, A or Start
 // is Enter, B or Back is Escape, Y is S (the game's sound switch), unless the player's map says
 // otherwise. A PC key stays down while any button or stick of any pad, or a key, holds it.
+#include <SDL.h>
+
 #include <vector>
 
 #include "hosts/common/key_map.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_gamepad.h"
+#include "hosts/sdl/sdl_keys.h"
 #include "machine/seam.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // and back, closed at the end) and its events (keys, focus, the window's own changes). The
 // picture goes to the presenter (sdl_presenter.cpp), the waits between frames are the waiter's
 // (sdl_waiter.cpp), the sound the audio device's (sdl_audio.cpp).
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,16 @@
 #include "hosts/common/pace.h"
 #include "hosts/common/render.h"
 #include "hosts/hosts.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_fullscreen.h"
+#include "hosts/sdl/sdl_gamepad.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_picture.h"
+#include "hosts/sdl/sdl_presenter.h"
+#include "hosts/sdl/sdl_probe.h"
+#include "hosts/sdl/sdl_shown.h"
+#include "hosts/sdl/sdl_waiter.h"
+#include "hosts/sdl/sdl_window_settings.h"
 #include "machine/seam.h"
 
 namespace {
@@ -40,6 +51,9 @@ struct WindowState {
   bool swallowed[SDL_NUM_SCANCODES] = {};
 };
 WindowState Sdl;
+
+// Each event of the window, the keyboard and the gamepads, at the virtual time it came.
+void HandleSdlEvent(const SDL_Event& event, VirtualTime when);
 
 // Until the program puts something on the screen the window stays closed: a blank text
 // screen shows nothing.
@@ -211,7 +225,6 @@ bool WindowEventRedraws(Uint8 event) {
   return event == SDL_WINDOWEVENT_EXPOSED || event == SDL_WINDOWEVENT_SIZE_CHANGED || event == SDL_WINDOWEVENT_SHOWN ||
          event == SDL_WINDOWEVENT_RESTORED || event == SDL_WINDOWEVENT_MAXIMIZED;
 }
-}  // namespace
 
 void HandleSdlEvent(const SDL_Event& event, VirtualTime when) {
   switch (event.type) {
@@ -243,6 +256,7 @@ void HandleSdlEvent(const SDL_Event& event, VirtualTime when) {
   }
 }
 
+// Opens the window now, if it has not been opened (or failed), with the picture as it is.
 void OpenWindowNow() {
   if (Sdl.window == nullptr && !Sdl.windowFailed) {
     static Frame current;
@@ -251,7 +265,11 @@ void OpenWindowNow() {
   }
 }
 
-namespace {
+// The program waits for input: the window it is to type into is open by then.
+VirtualTime SdlHostWaitForInput(VirtualTime now) {
+  OpenWindowNow();
+  return SdlWaitForInput(now);
+}
 
 // Each frame the machine shows: the window opens once the program has put something on the
 // screen for a moment (and the way to show it is known: until the OpenGL probe answers, the PC
@@ -316,7 +334,7 @@ bool OpenSdlHost(HostInterface& host, const char* title) {
   host.realtime = true;
   host.ShowFrame = SdlShowFrame;
   host.Poll = SdlPoll;
-  host.WaitForInput = SdlWaitForInput;
+  host.WaitForInput = SdlHostWaitForInput;
   host.StandardOutput = SdlStandardOutput;
   host.Stop = SdlStop;
   host.audioRate = 0;
@@ -324,6 +342,7 @@ bool OpenSdlHost(HostInterface& host, const char* title) {
   // The speed utility's beeps are no game's sound: only the game says that it plays silently.
   OpenSdlAudio(host, Sdl.title != "speedset");
   OpenSdlGamepads();
+  SetWaiterEventTaker(HandleSdlEvent);
   SetPaceWaiter(SdlWaitForWallClock);
   return true;
 }

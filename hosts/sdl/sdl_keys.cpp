@@ -1,10 +1,12 @@
 // The window's keys and gamepad buttons to the PC's set-1 scan codes: the window's table of key
 // positions; the rule for the typing keys and the player's maps are the hosts' own
 // (hosts/common/key_map.h).
+#include <SDL.h>
+
 #include <cstdint>
 
 #include "hosts/common/key_map.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_keys.h"
 #include "machine/seam.h"
 
 // The settings file names the game controller's buttons in SDL's order.

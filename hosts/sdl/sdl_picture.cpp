@@ -1,10 +1,11 @@
 // Placing the PC's picture in the window, and naming screenshots.
+#include <SDL.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_picture.h"
 
 void SdlShownSize(int sourceWidth, int sourceHeight, bool squarePixels, int& width, int& height) {
   width = sourceWidth;

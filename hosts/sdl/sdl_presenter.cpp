@@ -4,6 +4,8 @@
 // renderer, a texture of the picture scaled by the GPU. Without vsync each frame is presented
 // as the PC shows it, at its retrace; with vsync at most once a refresh of the display, the
 // latest complete picture each time.
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,11 @@
 
 #include "hosts/common/host_settings.h"
 #include "hosts/common/pace.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_picture.h"
+#include "hosts/sdl/sdl_presenter.h"
+#include "hosts/sdl/sdl_probe.h"
+#include "hosts/sdl/sdl_shown.h"
+#include "hosts/sdl/sdl_surface.h"
 #include "machine/seam.h"
 
 namespace {
@@ -41,6 +47,7 @@ struct PresenterState {
   bool textureStale = false;
   bool redraw = false;
   bool presented = false;
+  bool presentUnseen = false;  // presented since the waiter last asked
   VirtualTime newestFrame = 0;  // the retrace of the last frame taken
   uint64_t lastPresent = 0, presentInterval = 0;
   // For PC_VERBOSE: frames taken, pictures presented, the picture's pixels redrawn, and when.
@@ -277,7 +284,7 @@ void Present() {
   Presenter.pending.clear();
   Presenter.pendingWhole = false;
   Presenter.redraw = false;
-  LookSoon();
+  Presenter.presentUnseen = true;
   // With vsync the present may have waited for the refresh: the schedule goes from its end.
   Presenter.lastPresent = Presenter.vsync ? WallNanoseconds() : wall;
   Presenter.presented = true;
@@ -313,6 +320,12 @@ bool PictureStandsStill() {
 }
 
 const ShownPicture& PictureShown() { return Presenter.shown; }
+
+bool TakeNewPresent() {
+  const bool unseen = Presenter.presentUnseen;
+  Presenter.presentUnseen = false;
+  return unseen;
+}
 
 void NoteWakeUp() { Presenter.presentsThisWake = 0; }
 

@@ -3,6 +3,7 @@
 // (tens of megabytes and a thread for each core) and the time it takes stay out of the
 // program: the window host takes the answer when it opens the window, and until the answer
 // has come the PC runs on without a window.
+#include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +14,7 @@
 #include <string>
 
 #include "hosts/common/pace.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_probe.h"
 
 namespace {
 

@@ -2,11 +2,13 @@
 // tile by tile before anything is converted, and only the tiles that changed are scanned out
 // again (through render.h, in the window's pixel format). A frame that changed nothing costs
 // one compare.
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "hosts/common/render.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_shown.h"
 
 namespace {
 constexpr int GraphicsTile = 16;        // pixels on a side of one tile of a mode 13h picture

@@ -2,6 +2,8 @@
 // whole multiples or the 4:3 shape) draws the changed parts of the picture into the surface,
 // and only those parts are updated on the screen. Where OpenGL is a software driver this costs
 // a small part of what the driver does for the same picture.
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +12,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_picture.h"
+#include "hosts/sdl/sdl_shown.h"
+#include "hosts/sdl/sdl_surface.h"
 
 namespace {
 constexpr int MostRectangles = 64;  // more changed rectangles than this update the whole window

@@ -3,10 +3,16 @@
 // for input (each event queued at the virtual time it came) and for a picture the presenter
 // holds back; while the program waits for a key with a picture that stands still, it sleeps on
 // to the PC's next event.
+#include <SDL.h>
+
 #include <algorithm>
 
 #include "hosts/common/pace.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_display_wait.h"
+#include "hosts/sdl/sdl_gamepad.h"
+#include "hosts/sdl/sdl_presenter.h"
+#include "hosts/sdl/sdl_waiter.h"
 #include "machine/seam.h"
 
 namespace {
@@ -30,6 +36,7 @@ struct WaiterState {
   VirtualTime waitedFrom = NeverTime;  // when the PC last asked for input
 };
 WaiterState Waiter;
+SdlEventTaker TakeEvent = nullptr;
 
 // Waits until the wall clock reaches `deadline`, taking input meanwhile (each event at the
 // virtual time it came); with `endAtInput`, only until the first event. True when one came.
@@ -46,12 +53,13 @@ bool WaitForWall(uint64_t deadline, VirtualTime now, bool endAtInput) {
     // looked at when it sent something, after a present (whose reply may bring events along),
     // when events were pushed into SDL's queue (timers, other threads, signals), and now and
     // then for SDL's other sources (gamepads plugged in, audio devices).
+    if (TakeNewPresent()) Waiter.lookDue = true;
     if (!onDisplay || Waiter.lookDue || wall - Waiter.lastLook >= LookInterval ||
         SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
       Waiter.lookDue = false;
       Waiter.lastLook = wall;
       while (SDL_PollEvent(&event) != 0) {
-        HandleSdlEvent(event, PacedTime(WallNanoseconds(), now));
+        TakeEvent(event, PacedTime(WallNanoseconds(), now));
         came = true;
       }
       wall = WallNanoseconds();
@@ -64,7 +72,7 @@ bool WaitForWall(uint64_t deadline, VirtualTime now, bool endAtInput) {
     } else if (until - wall < WallMillisecond) {
       SleepUntilWall(until);
     } else if (SDL_WaitEventTimeout(&event, static_cast<int>((until - wall) / WallMillisecond)) != 0) {
-      HandleSdlEvent(event, PacedTime(WallNanoseconds(), now));
+      TakeEvent(event, PacedTime(WallNanoseconds(), now));
       came = true;
     }
     NoteWakeUp();
@@ -75,12 +83,12 @@ bool WaitForWall(uint64_t deadline, VirtualTime now, bool endAtInput) {
 
 }  // namespace
 
+void SetWaiterEventTaker(SdlEventTaker take) { TakeEvent = take; }
+
 void StartWaiter(SDL_Window* window) {
   Waiter.displayDescriptor = SdlDisplayDescriptor(window);
   Waiter.lookDue = true;
 }
-
-void LookSoon() { Waiter.lookDue = true; }
 
 void SdlPoll(VirtualTime now) {
   const uint64_t wall = WallNanoseconds();
@@ -88,11 +96,10 @@ void SdlPoll(VirtualTime now) {
   Waiter.lastPoll = wall;
   PresentIfDue();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) HandleSdlEvent(event, PacedTime(wall, now));
+  while (SDL_PollEvent(&event) != 0) TakeEvent(event, PacedTime(wall, now));
 }
 
 VirtualTime SdlWaitForInput(VirtualTime now) {
-  OpenWindowNow();
   PresentIfDue();
   // Input may come by the next retrace: the machine passes the time to it, and the pace waiter
   // waits for the wall clock meanwhile, taking input as it comes. Asked again at the same
@@ -107,8 +114,8 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
   const bool arrived = SDL_WaitEventTimeout(&event, WaitSlice) != 0;
   const VirtualTime when = now + std::max<uint64_t>(WallNanoseconds() - start, Microseconds);
   if (arrived) {
-    HandleSdlEvent(event, when);
-    while (SDL_PollEvent(&event) != 0) HandleSdlEvent(event, when);
+    TakeEvent(event, when);
+    while (SDL_PollEvent(&event) != 0) TakeEvent(event, when);
   }
   Waiter.lastPoll = WallNanoseconds();
   return when;

@@ -1,6 +1,8 @@
 // What the player changes in the window, kept for the next start: full screen, and with integer
 // scaling the scale the window was resized to, written back into the settings file
 // (hosts/common/settings_file.h) when the program ends, with one line if that fails.
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +12,8 @@
 
 #include "hosts/common/host_settings.h"
 #include "hosts/common/settings_file.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_picture.h"
+#include "hosts/sdl/sdl_window_settings.h"
 #include "machine/settings.h"
 
 namespace {
