@@ -64,7 +64,7 @@ dpkg -x "$package" "$work/root" || fail "dpkg -x"
 "$checks/check_installed_tree.sh" "$work/root" /usr games || exit 1
 # The programs as Debian's hardening flags build them: relro and now, the stack protector and
 # fortified calls; stripped, with no compiler notes.
-for program in Zanbrel speedset zanbrel-window.so; do
+for program in Zanbrel speedset go-bat zanbrel-window.so; do
   file=$work/root/usr/libexec/zanbrel/$program
   readelf -lW "$file" | grep -q GNU_RELRO || fail "$program: no relro"
   readelf -dW "$file" | grep -q 'FLAGS.*BIND_NOW' || fail "$program: not bound now"
