@@ -30,7 +30,7 @@
 #include "hosts/hosts.h"
 #include "machine/seam.h"
 #include "machine/settings.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
 

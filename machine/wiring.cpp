@@ -15,7 +15,7 @@
 #include "machine/internal.h"
 #include "machine/memory.h"
 #include "machine/settings.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 HostInterface Host;
 MachineSettings Settings;

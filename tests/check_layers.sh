@@ -1,6 +1,7 @@
 #!/bin/sh
 # The house rules, over the source tree given as $1. Arrows point down only:
-#   programs (common, game, speedset) -> runtime -> machine; hosts -> machine's seam.
+#   programs (common, game, speedset) -> runtime -> machine -> os; hosts -> machine's seam, os.
+# - os/ (the host operating system's utilities) includes nothing of ours but itself.
 # - The program layers include no host's or operating system's headers, no host of ours and no
 #   part of the machine below its BIOS and DOS services (hardware/, internal.h).
 # - common/ includes neither program; machine/ and runtime/ include no program and no host;
@@ -28,7 +29,8 @@ includes() {  # pattern, folders...
 report "Program layers include host or OS headers" \
   "$(includes 'SDL|png\.h|unistd\.h|sys/|fstream|thread|windows\.h|termios\.h|dirent\.h|poll\.h|signal\.h|csignal|filesystem|iostream|cstdio' common game speedset)"
 report "Program layers include a host or the machine's hardware" \
-  "$(includes 'hosts/|machine/hardware/|machine/internal\.h' common game speedset)"
+  "$(includes 'hosts/|os/|machine/hardware/|machine/internal\.h' common game speedset)"
+report "os/ includes a layer above it" "$(includes 'game/|speedset/|common/|runtime/|machine/|hosts/' os)"
 report "common/ includes a program" "$(includes 'game/|speedset/' common)"
 report "The machine or the runtime includes a program or a host" \
   "$(includes 'game/|speedset/|common/|hosts/' machine runtime)"

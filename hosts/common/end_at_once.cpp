@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "machine/settings.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 namespace {
 // Lines made beforehand, each taken while its output is under way.

@@ -14,7 +14,7 @@
 #include "hosts/common/key_map.h"
 #include "hosts/common/read_file.h"
 #include "machine/settings.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 // The file's settings and the PC_ variables they give. A setting added to the hosts is one row
 // here (and its reader in host_settings.cpp).
