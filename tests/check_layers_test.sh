@@ -45,7 +45,11 @@ expect broken "a host reads Vga" hosts/sdl/sdl_host.cpp 'int Mode() { return Vga
 expect broken "a host sets the PC's settings" hosts/sdl/sdl_host.cpp 'void Start() { Settings.video = VideoAdapter::TextOnly; }'
 expect broken "a host replaces the PC's settings" hosts/sdl/sdl_host.cpp 'void Start() { Settings = MachineSettings{}; }'
 expect kept "a host sets its own settings" hosts/sdl/sdl_host.cpp 'void Start() { HostSettings.scale = 2; }'
+expect kept "a host names the VGA card of the setup" hosts/sdl/sdl_host.cpp 'VideoAdapter Card() { return VideoAdapter::Vga; }'
+expect broken "a host reads Vga beside the setup's card" hosts/sdl/sdl_host.cpp 'int Mode() { return VideoAdapter::Vga == Card() ? Vga.mode : 0; }'
 expect broken "a host reads Memory" hosts/sdl/sdl_host.cpp 'uint8_t First() { return Memory[0]; }'
+expect broken "the machine reads the environment" machine/hardware/pic.cpp 'const char* Speed() { return std::getenv("PC_CPU"); }'
+expect broken "the machine reads the host's clock" machine/hardware/pic.cpp 'long Now() { return std::time(nullptr); }'
 expect broken "a hand-written declaration in the machine" machine/hardware/pic.cpp 'void DeliverPendingInterrupts();  // pic.cpp'
 expect broken "a hand-written extern in the machine" machine/hardware/pic.cpp 'extern uint8_t Latched;'
 [ "$failures" = 0 ] || exit 1

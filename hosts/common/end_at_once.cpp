@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "machine/settings.h"
+#include "os/values.h"
 #include "os/work_file.h"
 
 namespace {

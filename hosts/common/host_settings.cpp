@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hosts/common/settings_file.h"
-#include "machine/settings.h"
+#include "os/values.h"
 
 HostSetup HostSettings;
 

@@ -1,6 +1,6 @@
 // The hosts' own setup, read from PC_ environment variables at start, and for the settings of
 // the player's settings file (settings_file.h) from there where the variable is unset (the
-// machine reads its own: machine/settings.h). A bad value is a one-line error naming the
+// machine's own are made in machine_setup.h). A bad value is a one-line error naming the
 // variable, or the file and its line, exit status 125.
 #pragma once
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #include "hosts/common/key_map.h"
 #include "hosts/common/read_file.h"
-#include "machine/settings.h"
+#include "os/values.h"
 #include "os/work_file.h"
 
 // The file's settings and the PC_ variables they give. A setting added to the hosts is one row

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/settings.h"
+#include "os/values.h"
 #include "os/work_file.h"
 #include "tools/assetc/asset_formats.h"
 #include "tools/solver/demo_files.h"
