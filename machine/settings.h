@@ -23,4 +23,5 @@ struct MachineSettings {
   // clockSet: it was named; otherwise the run pipeline puts the host's local time here.
   bool clockSet = false;
   uint32_t clockHundredths = 0;
+  bool operator==(const MachineSettings&) const = default;
 };
