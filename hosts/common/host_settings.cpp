@@ -17,7 +17,7 @@ const char* SettingText(const char* name) {
 }
 
 // A bad value is refused naming where it came from: the variable, or the file and its line.
-[[noreturn]] void RefuseSetting(const char* name, const char* value, const char* expected) {
+void RefuseSetting(const char* name, const char* value, const char* expected) {
   if (std::getenv(name) == nullptr) RefuseFileSetting(name, value, expected);
   BadSetting(name, value, expected);
 }
@@ -25,10 +25,12 @@ const char* SettingText(const char* name) {
 
 void ReadHostSettings() {
   RunSettings settings;
-  for (const SettingRow& row : SettingRows) {
-    if (row.place != SettingPlace::Host) continue;
-    const char* value = SettingText(row.variable);
-    if (value != nullptr && !row.take(value, settings)) RefuseSetting(row.variable, value, row.expected);
-  }
+  TakeSettings(SettingPlace::Host, SettingText, RefuseSetting, settings);
   HostSettings = settings.host;
+}
+
+MachineSettings ReadMachineSettings() {
+  RunSettings settings;
+  TakeSettings(SettingPlace::Machine, SettingText, RefuseSetting, settings);
+  return settings.machine;
 }

@@ -1,6 +1,5 @@
 #include "hosts/common/machine_setup.h"
 
-#include <cstdlib>
 #include <ctime>
 
 #include "hosts/common/settings_table.h"
@@ -8,16 +7,8 @@
 
 MachineSettings MachineSettingsFrom(SettingLookup lookup) {
   RunSettings settings;
-  for (const SettingRow& row : SettingRows) {
-    if (row.place != SettingPlace::Machine) continue;
-    const char* value = lookup(row.variable);
-    if (value != nullptr && !row.take(value, settings)) BadSetting(row.variable, value, row.expected);
-  }
+  TakeSettings(SettingPlace::Machine, lookup, BadSetting, settings);
   return settings.machine;
-}
-
-MachineSettings MachineSettingsFromEnvironment() {
-  return MachineSettingsFrom([](const char* name) -> const char* { return std::getenv(name); });
 }
 
 uint32_t LocalTimeOfDay() {

@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "hosts/common/host_settings.h"
-#include "hosts/common/machine_setup.h"
 #include "hosts/common/read_file.h"
 #include "hosts/common/script.h"
 #include "hosts/common/settings_file.h"
@@ -57,7 +56,7 @@ RunPlan PlanFromEnvironment(const char* programName) {
   ReadHostSettings();
   RunPlan plan;
   plan.programName = programName;
-  plan.machine = MachineSettingsFromEnvironment();
+  plan.machine = ReadMachineSettings();
   CheckOutputPlaces();
   if (!HostSettings.script.empty()) ReadScript(plan);
   plan.outputs.record = HostSettings.record;

@@ -251,3 +251,11 @@ const SettingRow* SettingRowOf(const char* variable) {
     if (std::strcmp(row.variable, variable) == 0) return &row;
   return nullptr;
 }
+
+void TakeSettings(SettingPlace place, SettingLookup lookup, SettingRefusal refuse, RunSettings& into) {
+  for (const SettingRow& row : SettingRows) {
+    if (row.place != place) continue;
+    const char* value = lookup(row.variable);
+    if (value != nullptr && !row.take(value, into)) refuse(row.variable, value, row.expected);
+  }
+}

@@ -39,3 +39,9 @@ extern const std::span<const SettingRow> SettingRows;
 
 // The row of a PC_ variable, or nullptr.
 const SettingRow* SettingRowOf(const char* variable);
+
+// Takes the settings of one place from `lookup` (a setting's text by its variable, nullptr when
+// unset) into `into`; a bad value goes to `refuse`, which ends the run.
+using SettingLookup = const char* (*)(const char* variable);
+using SettingRefusal = void (*)(const char* variable, const char* value, const char* expected);
+void TakeSettings(SettingPlace place, SettingLookup lookup, SettingRefusal refuse, RunSettings& into);

@@ -43,7 +43,9 @@ TEST(SettingsTable, EachDefaultIsTheValueOfASettingNobodySets) {
     const bool good = row.take(row.defaultValue, taken);
     // A setting whose default is no text (the host's choice, no script, the local time) may
     // refuse an empty value; any other default is a good value that changes nothing.
-    if (*row.defaultValue != 0) EXPECT_TRUE(good) << row.variable;
+    if (*row.defaultValue != 0) {
+      EXPECT_TRUE(good) << row.variable;
+    }
     if (good) {
       EXPECT_EQ(taken.host, unset.host) << row.variable;
       EXPECT_EQ(taken.machine, unset.machine) << row.variable;
@@ -56,11 +58,13 @@ TEST(SettingsTable, EachRowHasOneVariableAndTheFileNamesAreUnique) {
     const SettingRow& row = SettingRows[i];
     EXPECT_EQ(SettingRowOf(row.variable), &row) << row.variable;
     EXPECT_EQ(row.section == nullptr, row.name == nullptr) << row.variable;
-    EXPECT_FALSE(row.section && row.place == SettingPlace::Machine) << row.variable << ": the file sets no machine setting";
-    for (size_t j = i + 1; j < SettingRows.size() && row.section; ++j)
-      if (SettingRows[j].section)
-        EXPECT_FALSE(std::string(row.section) + row.name == std::string(SettingRows[j].section) + SettingRows[j].name)
-            << row.variable;
+    for (size_t j = i + 1; j < SettingRows.size() && row.section; ++j) {
+      const SettingRow& other = SettingRows[j];
+      if (other.section) {
+        EXPECT_FALSE(std::string(row.section) + "." + row.name == std::string(other.section) + "." + other.name)
+            << row.variable << " and " << other.variable;
+      }
+    }
   }
 }
 
