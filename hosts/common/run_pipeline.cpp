@@ -177,10 +177,11 @@ void StartFilmOutput(HostInterface& host) {
   host.AudioSamples = HeardSamples;
 }
 
-// Nothing around the run: the base host itself runs it.
-bool PlainRun(const RunPlan& plan) {
+// Nothing around the run: the base host itself runs it (a host that runs in real time is paced
+// by the pipeline).
+bool PlainRun(const HostInterface& base, const RunPlan& plan) {
   const RunOutputs& outputs = plan.outputs;
-  return plan.script.empty() && outputs.record.empty() && outputs.audio.empty() && outputs.film.empty() &&
+  return !base.realtime && plan.script.empty() && outputs.record.empty() && outputs.audio.empty() && outputs.film.empty() &&
          outputs.filmSnaps.empty() && !outputs.filmKept && plan.timeout <= 0 && !plan.paced &&
          !plan.guardStandardOutput && !plan.tellGoBat && plan.noWindowReason.empty();
 }
@@ -234,7 +235,7 @@ void PowerOnPlanned(const HostInterface& base, RunPlan plan, int argc, char** ar
   }
   if (plan.sweepWorkFiles) SweepWorkFiles(".");
   PoweredOn = true;
-  if (PlainRun(plan)) {
+  if (PlainRun(base, plan)) {
     PowerOn(base, plan.machine);
   } else {
     Plan = std::move(plan);

@@ -7,8 +7,9 @@
 //   file (PC_AUDIO), the pace of the wall clock, the time-out (PC_TIMEOUT), standard output as
 //   an output of the run, and at the stop: every output finished, each one lost named in one
 //   line (exit status 74), what the speed utility wrote into Go.Bat, why no window opened.
-// A plan without any of these powers the PC on with the base host itself: a harness that
-// powers on many times a second pays nothing for the pipeline.
+// A plan without any of these, under a host that does not run in real time, powers the PC on
+// with the base host itself: a harness that powers on many times a second pays nothing for the
+// pipeline.
 #pragma once
 #include <cstdint>
 #include <string>
