@@ -1,7 +1,7 @@
-// The hosts' own setup, read from PC_ environment variables at start, and for the settings of
-// the player's settings file (settings_file.h) from there where the variable is unset (the
-// machine reads its own: machine/settings.h). A bad value is a one-line error naming the
-// variable, or the file and its line, exit status 125.
+// The hosts' own setup and the machine's, read from PC_ environment variables at start, and for
+// the settings of the player's settings file (settings_file.h) from there where the variable is
+// unset (the rows of settings_table.h). A bad value is a one-line error naming the variable, or
+// the file and its line, exit status 125.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,9 +31,13 @@ struct HostSetup {
   ScaleFilter filter = ScaleFilter::Sharp;  // PC_FILTER: sharp, nearest or smooth (sdl)
   bool pauseOnFocusLoss = true;   // PC_PAUSE: focus (default) or never
   int volume = 100;               // PC_VOLUME: 0 to 100, the window's sound output
+  bool operator==(const HostSetup&) const = default;
 };
 extern HostSetup HostSettings;
 
 // Reads the hosts' PC_ variables (after ReadSettingsFile); on a bad value writes "NAME: bad
 // value ..." (or "FILE: line N: bad value ...") to stderr and exits with 125.
 void ReadHostSettings();
+// The machine's settings, the same way (after ReadSettingsFile).
+struct MachineSettings;
+MachineSettings ReadMachineSettings();

@@ -14,7 +14,7 @@
 #include "hosts/common/settings_file.h"
 #include "hosts/sdl/sdl_picture.h"
 #include "hosts/sdl/sdl_window_settings.h"
-#include "machine/settings.h"
+#include "os/values.h"
 
 namespace {
 constexpr int LargestScale = 16;

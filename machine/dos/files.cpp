@@ -14,7 +14,7 @@
 
 #include "machine/hardware/clock.h"
 #include "machine/internal.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 namespace {
 constexpr int FirstFileHandle = 5;  // 0-4 are the standard devices
