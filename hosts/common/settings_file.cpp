@@ -1,8 +1,11 @@
 #include "hosts/common/settings_file.h"
 
+#include <fcntl.h>
 #include <ini.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +266,50 @@ bool SetInText(std::string& text, const FileSetting& setting, const std::string&
   return true;
 }
 
+// The lock every window of the player takes to write the file back: the settings folder
+// itself, opened read-only, so no lock file exists and nothing planted there stands in for it.
+// Another window holds it only while it reads, changes and replaces the file: a lock held far
+// longer than that is given up on, so the program still ends. -1, with errno set, when it
+// cannot be had.
+constexpr int SettingsLockTries = 500;
+constexpr useconds_t SettingsLockStep = 10000;  // 5 s in all
+
+int LockSettingsFolder(const std::string& path) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  for (int attempt = 0; attempt < SettingsLockTries; ++attempt) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return descriptor;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (errno == EWOULDBLOCK) errno = EDEADLK;  // told as held for good when the tries run out
+    usleep(SettingsLockStep);
+  }
+  const int error = errno;
+  close(descriptor);
+  errno = error;
+  return -1;
+}
+
+// Reads the file as it is now, sets each value in it and replaces it; false with the reason.
+bool ChangeFileSettings(const std::string& path, const std::vector<std::pair<const char*, std::string>>& values,
+                        std::string& error) {
+  std::string text;
+  const int readError = ReadRegularFile(path, LargestFile, text);
+  if (readError != 0 && readError != ENOENT) {
+    error = ReadFileReason(readError, LargestFile);
+    return false;
+  }
+  for (const auto& [variable, value] : values) {
+    const FileSetting* setting = SettingOf(variable);
+    if (setting != nullptr && !SetInText(text, *setting, value, error)) return false;
+  }
+  if (!WriteWholeFile(path, text.data(), text.size())) {
+    error = WorkFileReason(errno);
+    return false;
+  }
+  return true;
+}
+
 std::string Padded(const std::string& line) { return line.size() < 24 ? line + std::string(24 - line.size(), ' ') : line + " "; }
 
 }  // namespace
@@ -332,21 +379,20 @@ bool WriteFileSettings(const std::vector<std::pair<const char*, std::string>>& v
     error = "no home folder to keep it in";
     return false;
   }
-  std::string text;
-  const int readError = ReadRegularFile(path, LargestFile, text);
-  if (readError != 0 && readError != ENOENT) {
-    error = ReadFileReason(readError, LargestFile);
-    return false;
-  }
-  for (const auto& [variable, value] : values) {
-    const FileSetting* setting = SettingOf(variable);
-    if (setting != nullptr && !SetInText(text, *setting, value, error)) return false;
-  }
-  if (!MakeFolders(path) || !WriteWholeFile(path, text.data(), text.size())) {
+  if (!MakeFolders(path)) {
     error = WorkFileReason(errno);
     return false;
   }
-  return true;
+  // Read, changed and replaced under the one lock, so that windows ending together each keep
+  // their change.
+  const int lock = LockSettingsFolder(path);
+  if (lock < 0) {
+    error = errno == EDEADLK ? "another program holds the settings folder's lock" : WorkFileReason(errno);
+    return false;
+  }
+  const bool changed = ChangeFileSettings(path, values, error);
+  close(lock);
+  return changed;
 }
 
 std::string DescribeSettings() {

@@ -36,7 +36,9 @@ const char* SettingsFileValue(const char* variable, int& line);
 
 // Writes new values for PC_ variables' settings into the file as it is now: each line that set
 // one gets the new value (its name, spacing and comment kept), a setting the file lacks is added
-// to its section; the rest of the file stays as it was. False with the reason in `error`.
+// to its section; the rest of the file stays as it was. The file is read, changed and replaced
+// under one lock that every window of the player takes (the settings folder itself), so two
+// windows that end together keep both changes. False with the reason in `error`.
 bool WriteFileSettings(const std::vector<std::pair<const char*, std::string>>& values, std::string& error);
 
 // What --settings prints: the file's path, and every setting in force with where it came from.
