@@ -45,7 +45,9 @@ bool ReadFrameNumbers(const char* text, std::vector<uint64_t>& numbers) {
 }
 }  // namespace
 
-void ReadHostSettings() {
+namespace {
+// The values in force: each variable's, else the file's last line for it.
+void ReadSettingsInForce() {
   HostSettings = HostSetup{};
   auto get = SettingText;
   if (const char* v = get("PC_HOST")) {
@@ -102,4 +104,10 @@ void ReadHostSettings() {
     if (!ParseWhole(v, volume) || volume > 100) RefuseSetting("PC_VOLUME", v, "0 to 100");
     HostSettings.volume = static_cast<int>(volume);
   }
+}
+}  // namespace
+
+void ReadHostSettings() {
+  CheckHiddenFileValues(ReadSettingsInForce);
+  ReadSettingsInForce();
 }

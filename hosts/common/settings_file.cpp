@@ -44,6 +44,7 @@ struct FileValue {
   const char* variable;
   std::string value;
   int line;
+  bool hidden = false;  // not in force while an earlier line of the setting is checked
 };
 
 struct SettingsFileState {
@@ -183,7 +184,7 @@ void TakeSetting(const ParsedLine& parsed, KeyMaps& maps) {
     if (!SectionKnown(parsed.section)) RefuseLine(parsed.line, "unknown section [" + ShownValue(parsed.section) + "]");
     RefuseLine(parsed.line, "unknown setting \"" + ShownValue(parsed.name) + "\" in [" + ShownValue(parsed.section) + "]");
   }
-  File.values.push_back({setting->variable, parsed.value, parsed.line});
+  File.values.push_back({setting->variable, parsed.value, parsed.line, false});
 }
 
 // The folder of `path` and those above it, made where missing (for the owner alone, as the
@@ -310,6 +311,16 @@ bool ChangeFileSettings(const std::string& path, const std::vector<std::pair<con
   return true;
 }
 
+// True when the file cannot be read because the way to it is closed (a folder on the way
+// that may not be searched, or that is no folder): then there is no file to be seen, as when
+// a game runs as another user with HOME still set. A file that is there and cannot be read
+// is no such case.
+bool Unreachable(const std::string& path, int error) {
+  if (error != EACCES && error != ENOTDIR) return false;
+  struct stat info{};
+  return lstat(path.c_str(), &info) != 0 && (errno == EACCES || errno == ENOTDIR || errno == ENOENT);
+}
+
 std::string Padded(const std::string& line) { return line.size() < 24 ? line + std::string(24 - line.size(), ' ') : line + " "; }
 
 }  // namespace
@@ -336,6 +347,11 @@ void ReadSettingsFile() {
   std::string text;
   const int error = ReadRegularFile(File.path, LargestFile, text);
   if (error == ENOENT) return;
+  if (Unreachable(File.path, error)) {
+    std::fprintf(stderr, "%s: cannot be reached: %s; started without it\n", ShownPath(File.path).c_str(),
+                 std::strerror(error));
+    return;
+  }
   if (error != 0) {
     std::fprintf(stderr, "%s: cannot read: %s\n", ShownPath(File.path).c_str(), ReadFileReason(error, LargestFile).c_str());
     std::exit(125);
@@ -359,10 +375,23 @@ bool SettingsFileFound() { return File.found; }
 const char* SettingsFileValue(const char* variable, int& line) {
   const FileValue* found = nullptr;
   for (const FileValue& value : File.values)
-    if (std::strcmp(value.variable, variable) == 0) found = &value;  // a later line wins
+    if (!value.hidden && std::strcmp(value.variable, variable) == 0) found = &value;  // a later line wins
   if (found == nullptr) return nullptr;
   line = found->line;
   return found->value.c_str();
+}
+
+void CheckHiddenFileValues(void (*read)()) {
+  for (size_t earlier = 0; earlier < File.values.size(); ++earlier) {
+    bool hides = false;
+    for (size_t later = earlier + 1; later < File.values.size(); ++later) {
+      if (std::strcmp(File.values[later].variable, File.values[earlier].variable) != 0) continue;
+      File.values[later].hidden = true;
+      hides = true;
+    }
+    if (hides) read();
+    for (FileValue& value : File.values) value.hidden = false;
+  }
 }
 
 void RefuseFileSetting(const char* variable, const char* value, const char* expected) {
