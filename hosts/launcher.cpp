@@ -18,6 +18,7 @@
 
 #include "hosts/common/capture.h"
 #include "hosts/common/end_at_once.h"
+#include "hosts/common/file_limit.h"
 #include "hosts/common/film.h"
 #include "hosts/common/go_bat.h"
 #include "hosts/common/host_settings.h"
@@ -332,6 +333,7 @@ void Run(int argc, char** argv) {
   FixClock(machine);
   HostInterface host;
   if (!OpenChosenHost(host, machine)) SetupError("PC_HOST: no host can run here");
+  if (std::string refusal; !TakeFileDescriptors(refusal)) SetupError(std::string(ProgramName) + ": " + refusal);
   // Work files that runs before this one left in the program's folder, killed before they
   // finished them, go now.
   SweepWorkFiles(".");
