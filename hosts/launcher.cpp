@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "hosts/common/file_limit.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/run_plan.h"
 #include "hosts/common/script.h"
@@ -121,6 +122,7 @@ void Run(int argc, char** argv) {
   RunPlan plan = PlanFromEnvironment(ProgramName);
   HostInterface host;
   if (!OpenChosenHost(host, plan.machine, plan.noWindowReason)) SetupError("PC_HOST: no host can run here");
+  if (std::string refusal; !TakeFileDescriptors(refusal)) SetupError(std::string(ProgramName) + ": " + refusal);
   const bool headless = std::string(host.name) == "headless";
   if (headless) {
     ScriptStopArrived = HeadlessStopArrived;
