@@ -53,11 +53,13 @@ std::string NoWindowReason;
 bool SayWrittenFactor = false;
 std::string GoBatBefore;
 
-void SayWhatGoBatHolds() {
+// True when it said so: the run was a full one, and that line is its last word.
+bool SayWhatGoBatHolds() {
   const std::string after = ReadGoBat();
   const std::string factor = GoBatGameFactor(after);
-  if (after != GoBatBefore && !factor.empty())
-    std::fprintf(stderr, "%s wrote Go.Bat: the game starts with the factor %s.\n", ProgramName, ShownValue(factor).c_str());
+  if (after == GoBatBefore || factor.empty()) return false;
+  std::fprintf(stderr, "%s wrote Go.Bat: the game starts with the factor %s.\n", ProgramName, ShownValue(factor).c_str());
+  return true;
 }
 
 VirtualTime ScriptedWaitForInput(VirtualTime now) {
@@ -142,7 +144,9 @@ void StopHost(int exitCode) {
   NoteOutputDone(RecordUnderWay);
   FinishFilm();
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
-  if (SayWrittenFactor) SayWhatGoBatHolds();
+  // After a full run of the speed utility the factor is all there is to say: why no window
+  // was opened matters to nobody once it has measured.
+  if (SayWrittenFactor && SayWhatGoBatHolds()) NoWindowReason.clear();
   errno = 0;
   if (std::fflush(stdout) != 0 && StandardOutputError == 0) StandardOutputError = errno ? errno : EIO;
   NoteStandardOutputError();
