@@ -19,8 +19,9 @@ const char* const ButtonKeys[GamepadButtons] = {
     "Enter", "Escape", nullptr, "S", "Escape", nullptr, "Enter", nullptr, nullptr, nullptr, nullptr,
     "Up", "Down", "Left", "Right", "Up", "Down", "Left", "Right"};
 
-// Keys the window keeps for itself: they never reach the PC, so a map of them would do nothing.
-const char* const WindowKeys[] = {"F11", "F12"};
+// Keys the window keeps for itself (full screen, screenshot, volume down and up): they never
+// reach the PC, so a map of them would do nothing.
+const char* const WindowKeys[] = {"F11", "F12", "-", "="};
 
 // A PC key by its name, any case for a single character; 0 for "none".
 bool KeyNamed(const std::string& name, uint16_t& key) {
@@ -132,15 +133,15 @@ bool AddKeyMapLine(KeyMaps& maps, bool gamepad, const std::string& name, const s
     }
     entry.from = static_cast<uint16_t>(button);
   } else {
-    for (const char* own : WindowKeys) {
-      if (strcasecmp(own, name.c_str()) == 0) {
-        error = "the window's own key";
-        return false;
-      }
-    }
     if (!KeyNamed(name, entry.from) || entry.from == 0) {
       error = "no key";
       return false;
+    }
+    for (const char* own : WindowKeys) {  // by the key: "+" names the key of "=" too
+      if (KeyByName(own) == entry.from) {
+        error = "the window's own key";
+        return false;
+      }
     }
   }
   if (!KeyNamed(value, entry.to)) {

@@ -25,6 +25,14 @@ void SdlShownSize(int sourceWidth, int sourceHeight, bool squarePixels, int& wid
 SDL_Rect SdlPictureRect(int outputWidth, int outputHeight, int sourceWidth, int sourceHeight,
                         bool squarePixels, bool integerScale);
 
+// The sign that the PC is held (paused), drawn by the host over the picture placed at `place`:
+// a dark square in its middle, a sixth of its height (at least 24 pixels, at most the
+// picture), with two light bars in it.
+struct PauseSign {
+  SDL_Rect box, bars[2];
+};
+PauseSign PauseSignFor(const SDL_Rect& place);
+
 // The picture in the window (sdl_shown.cpp): the frame it was made of, and its pixels in the
 // window's format.
 struct ShownPicture {
@@ -105,6 +113,9 @@ void TakePicture(const Frame& frame);
 void PresentIfDue();
 // Presents the picture now (whole when ForgetPresented was called).
 void Present();
+// The pause sign over the picture, or not: the picture is presented again whole when that
+// changes. It is the window's own drawing: the picture taken from the PC stays as it is.
+void ShowPauseSign(bool shown);
 // When a picture held back is due (wall nanoseconds), or 0 when none is waiting.
 uint64_t PresentDue();
 // The window changed (exposed, resized, a full-screen toggle, its renderer reset): the next
@@ -155,6 +166,14 @@ void HandleSdlEvent(const SDL_Event& event, VirtualTime when);
 // window manager does so on SDL's asking (sdl_fullscreen.cpp).
 void FitFullscreenWindow(SDL_Window* window, bool fullscreen, const SDL_Rect& windowed);
 
+// A screenshot's picture (F12): the RGB picture of width x height pixels at the shape the
+// window shows it (4:3, or its own grid with square pixels), at the smallest whole multiple of
+// its width that is at least ScreenshotWidth wide (1280 x 960 for mode 13h, 1440 x 1080 for
+// the VGA's text screen), scaled with the sharp filter as the window scales it.
+constexpr int ScreenshotWidth = 1280;
+void ScreenshotPicture(const std::vector<uint8_t>& rgb, int width, int height, bool squarePixels,
+                       std::vector<uint8_t>& out, int& outWidth, int& outHeight);
+
 // The first name "<stem>-NNN.png" (NNN from 001) that no file in the current folder has.
 std::string FreeScreenshotName(const std::string& stem);
 
@@ -165,6 +184,11 @@ void OpenSdlAudio(HostInterface& host, bool sayWhenSilent = true);
 void CloseSdlAudio();
 // Sound stops while the window pauses the PC, and goes on after.
 void PauseSdlAudio(bool paused);
+// The window's volume keys: the volume changed by `change` percent points, kept within 0 to
+// 100 (the new volume returned); SdlVolume is the volume now.
+constexpr int VolumeStep = 10;
+int ChangeSdlVolume(int change);
+int SdlVolume();
 // Hands the sound gathered since the last flush to the device: before the host sleeps.
 void FlushSdlAudio();
 // The samples waiting for the device.

@@ -1,5 +1,5 @@
-// What the player changes in the window, kept for the next start: full screen, and with integer
-// scaling the scale the window was resized to, written back into the settings file
+// What the player changes in the window, kept for the next start: full screen, the volume its
+// keys set, and with integer scaling the scale the window was resized to, written back into the settings file
 // (hosts/common/settings_file.h) when the program ends, with one line if that fails.
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +33,7 @@ void WriteBackWindowSettings(bool fullscreen) {
   if (fullscreen != HostSettings.fullscreen) changed.emplace_back("PC_FULLSCREEN", fullscreen ? "1" : "0");
   if (ResizedScale > 0 && ResizedScale != HostSettings.scale)
     changed.emplace_back("PC_SCALE", std::to_string(ResizedScale));
+  if (SdlVolume() != HostSettings.volume) changed.emplace_back("PC_VOLUME", std::to_string(SdlVolume()));
   if (changed.empty()) return;
   std::string error;
   if (!WriteFileSettings(changed, error))

@@ -73,6 +73,8 @@ TEST(SettingsFile, ABadLineIsOneLineNamingTheFileTheLineAndTheValue) {
       {"[keys]\nW = Upward\n", "line 2: \"W = Upward\": no PC key"},
       {"[keys]\nWW = Up\n", "line 2: \"WW = Up\": no key"},
       {"[keys]\nF11 = Up\n", "line 2: \"F11 = Up\": the window's own key"},
+      {"[keys]\n- = Up\n", "line 2: \"- = Up\": the window's own key"},
+      {"[keys]\n+ = Up\n", "line 2: \"+ = Up\": the window's own key"},
       {"[gamepad]\nZ = Enter\n", "line 2: \"Z = Enter\": no gamepad button"},
       {"[keys]\nEscape = Q\n", "line 2: \"Escape = Q\": no key of the keyboard is left to send Escape"},
       {"[keys]\nEnter = Space\nX = Enter\nKeypadEnter = none\nX = Y\n",

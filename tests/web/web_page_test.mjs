@@ -4,8 +4,9 @@
 // same pixels as the headless host's snap of the same script. Then: a high score entered in
 // the page is still there after a reload, the factor speedset measures in the page is the one
 // the game starts with there, a second tab does not run a second copy, and, played as a person
-// plays it, the game's sound starts with the first key, and the game pauses while its tab is
-// hidden.
+// plays it, the game's sound starts with the first key, the game pauses while its tab is
+// hidden, the Pause key's hold shows the pause sign until the next key, and minus and plus
+// set the volume.
 //
 // Usage: node web_page_test.mjs PAGE_FOLDER NATIVE_BUILD SCREENSHOT
 import {copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -83,6 +84,27 @@ await runPageTest(async () => {
   await other.waitFor(`document.getElementById("paused").hidden && window.zanbrelTimes.virtualTime > ${hiddenAt} + 500`, 10);
   const shown = await other.evaluate('window.zanbrelTimes.virtualTime');
   check(shown - hiddenAt < 3000, `in front again, the game goes on from where it stood (${hiddenAt} ms, then ${shown} ms)`);
+  // The Pause key holds the game: the page shows the same sign over the picture, and the next
+  // key ends the hold and takes the sign away.
+  await other.key('down', 'Pause', 'Pause');
+  await other.key('up', 'Pause', 'Pause');
+  await other.waitFor('!document.getElementById("paused").hidden', 10);
+  const heldAt = await other.evaluate('window.zanbrelTimes.virtualTime');
+  // Held for a while (many waits of the same length on the page's coarse clock), it is held
+  // still, never ended for want of input.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const held = await other.evaluate('({time: window.zanbrelTimes.virtualTime, status: document.getElementById("status").textContent})');
+  check(held.time === heldAt && held.status.startsWith('Running'), `held by the Pause key, the PC's clock stands still (${held.status})`);
+  await other.key('down', 'KeyX', 'x');
+  await other.key('up', 'KeyX', 'x');
+  await other.waitFor(`document.getElementById("paused").hidden && window.zanbrelTimes.virtualTime > ${heldAt}`, 10);
+  // Minus and plus turn the page's volume down and up by ten, kept for the next visit.
+  for (const [code, key] of [['Minus', '-'], ['Minus', '-'], ['NumpadSubtract', '-'], ['Equal', '=']]) {
+    await other.key('down', code, key);
+    await other.key('up', code, key);
+  }
+  const volume = await other.evaluate('({shown: document.getElementById("volume").textContent, kept: localStorage.getItem("zanbrel-volume")})');
+  check(volume.shown === '80 %' && volume.kept === '80', `the volume keys set the volume (${volume.shown}, kept ${volume.kept})`);
   check(page.problems.length === 0 && other.problems.length === 0,
     `no errors on the page ${[...page.problems, ...other.problems].join('; ')}`);
 }, {browser, server});

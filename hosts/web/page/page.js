@@ -242,8 +242,39 @@ for (const name of ['pointerdown', 'pointermove', 'wheel']) {
   window.addEventListener(name, (event) => { if (event.pointerType != 'touch') someoneHere(); }, {capture: true, passive: true});
 }
 
+// ---- The volume -----------------------------------------------------------------------------
+
+// Minus and plus (the keys of - and =, the keypad's too) turn the page's sound down and up by
+// ten, kept in the browser for the next visit; the programs never get these keys.
+const VolumeKey = 'zanbrel-volume';
+const volumeShown = document.getElementById('volume');
+let volume = 100;
+try {
+  const kept = Number(localStorage.getItem(VolumeKey));
+  if (localStorage.getItem(VolumeKey) !== null && kept >= 0 && kept <= 100) volume = Math.round(kept / 10) * 10;
+} catch (problem) { /* no storage: the volume is the page's for this visit */ }
+function showVolume() { volumeShown.textContent = volume + ' %'; }
+function changeVolume(change) {
+  volume = Math.max(0, Math.min(100, volume + change));
+  try { localStorage.setItem(VolumeKey, String(volume)); } catch (problem) { /* kept for this visit */ }
+  showVolume();
+}
+window.addEventListener('keydown', (event) => {
+  if (event.ctrlKey || event.altKey || event.metaKey) return;
+  if (event.key == '-' || event.code == 'NumpadSubtract') changeVolume(-10);
+  else if (event.key == '+' || event.key == '=' || event.code == 'NumpadAdd') changeVolume(10);
+});
+showVolume();
+
 // ---- Pause with the tab ----------------------------------------------------------------------
 
+// The Pause key holds the program (the PC says so while it holds, and again when the next key
+// ended it): the same sign over the picture.
+let heldByPauseKey = false;
+function showHeld(held) {
+  heldByPauseKey = held;
+  checkPause();
+}
 // The PC runs while the tab is shown and its window in front.
 const pageState = {
   paused: () => (!test || !!test.left) && (document.hidden || !document.hasFocus()),
@@ -251,7 +282,7 @@ const pageState = {
 };
 function checkPause() {
   const paused = pageState.paused();
-  pausedSign.hidden = !(paused && running);
+  pausedSign.hidden = !((paused || heldByPauseKey) && running);
   if (paused && running && running.wakeHost) running.wakeHost();  // a hidden tab has no display refresh
   if (!paused) for (const wake of pageState.resumed.splice(0)) wake();
   if (paused) listenForPads();
@@ -307,6 +338,8 @@ async function start(name) {
       showNotice: showNotice,
       fetchGameData: fetchGameData,
       showCommandLine: (line) => { status.textContent = 'Running: ' + line; checkPause(); },
+      showHeld: showHeld,
+      pageVolume: () => volume,
       pictureShown: watchFirstPicture,
       pageTimes: times,
       print: (text) => console.log(text),
@@ -325,6 +358,7 @@ function ended() {
   if (releaseFiles) releaseFiles();
   releaseFiles = null;
   running = null;
+  heldByPauseKey = false;
   menu.hidden = false;
   checkPause();
   offerSpeedTest();
