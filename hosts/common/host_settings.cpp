@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/common/game_speed.h"
 #include "hosts/common/settings_file.h"
 #include "machine/settings.h"
 
@@ -101,5 +102,10 @@ void ReadHostSettings() {
     uint64_t volume = 0;
     if (!ParseWhole(v, volume) || volume > 100) RefuseSetting("PC_VOLUME", v, "0 to 100");
     HostSettings.volume = static_cast<int>(volume);
+  }
+  if (const char* v = get("PC_SPEED")) {
+    const GameSpeed* speed = GameSpeedNamed(v);
+    if (speed == nullptr) RefuseSetting("PC_SPEED", v, GameSpeedChoices().c_str());
+    HostSettings.gameSpeed = speed->percent;
   }
 }

@@ -26,6 +26,7 @@ const FileSetting FileSettings[] = {
     {"window", "filter", "PC_FILTER", "sharp"},
     {"window", "vsync", "PC_VSYNC", "1"},
     {"sound", "volume", "PC_VOLUME", "100"},
+    {"game", "speed", "PC_SPEED", "100"},
 };
 const size_t FileSettingCount = sizeof FileSettings / sizeof FileSettings[0];
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hosts/common/film.h"
+#include "hosts/common/game_speed.h"
 #include "hosts/web/web_host.h"
 #include "machine/settings.h"
 #include "runtime/program.h"
@@ -41,7 +42,7 @@ VirtualTime HeldOffer = 0;           // the last moment offered while the PC's c
 
 // The PC's setup the page may give (from its address: ?PC_CLOCK=12:00:00.00).
 constexpr const char* PageSettingNames[] = {"PC_CLOCK", "PC_CPU", "PC_HEAP", "PC_VIDEO",
-                                            "PC_SOUNDBLASTER"};
+                                            "PC_SOUNDBLASTER", "PC_SPEED"};
 
 EM_JS(int, PageSetting, (const char* name, char* value, int size), {
   const settings = Module.pcSettings || {};
@@ -242,8 +243,17 @@ int main(int argc, char** argv) {
   if (!OpenWebTest()) OpenWebAudio(host);
   std::vector<char*> arguments(argv, argv + argc);
   std::string factor = std::string(ProgramName) == "Zanbrel" ? GoBatFactor() : "";
+  // The game's speed the page chose (PC_SPEED): the factor of Go.Bat times the step's ratio.
+  const char* speedText = std::getenv("PC_SPEED");
+  const GameSpeed* speed = speedText ? GameSpeedNamed(speedText) : nullptr;
+  std::string shownSpeed, slowed;
+  if (std::string(ProgramName) == "Zanbrel" && speed != nullptr && speed->percent != 100 &&
+      SlowedFactor(factor, *speed, slowed)) {
+    factor = slowed;
+    shownSpeed = " (" + std::to_string(speed->percent) + " % speed)";
+  }
   if (!factor.empty()) arguments.push_back(factor.data());
-  ShowCommandLine((std::string(ProgramName) + (factor.empty() ? "" : " " + factor)).c_str());
+  ShowCommandLine((std::string(ProgramName) + (factor.empty() ? "" : " " + factor) + shownSpeed).c_str());
   PowerOn(host, machine);
   WallBase = LastYield = emscripten_get_now();
   StartWebTest();

@@ -59,6 +59,7 @@ TEST(SettingsFile, ABadLineIsOneLineNamingTheFileTheLineAndTheValue) {
       {"[window]\nscale = 17\n", "line 2: bad value \"17\" for scale (0 to 16)"},
       {"; mine\n[window]\n\nfullscreen = yes\n", "line 4: bad value \"yes\" for fullscreen (0 or 1)"},
       {"[sound]\nvolume = 101\n", "line 2: bad value \"101\" for volume (0 to 100)"},
+      {"[game]\nspeed = 60\n", "line 2: bad value \"60\" for speed (100, 80, 67 or 50)"},
       {"[window]\naspect = 16:9\n", "line 2: bad value \"16:9\" for aspect (4:3 or 1:1)"},
       {"[window]\npause = \"never\"\n", "line 2: bad value \"\\\"never\\\"\" for pause (focus or never)"},
       {"[window]\nsize = 3\n", "line 2: unknown setting \"size\" in [window]"},
@@ -148,6 +149,8 @@ TEST(SettingsFile, TheVariablesOverrideTheFileAndSettingsSaysWhatIsInForce) {
             "vsync = 1               ; default\n"
             "[sound]\n"
             "volume = 100            ; default\n"
+            "[game]\n"
+            "speed = 100             ; default\n"
             "[keys]\n"
             "W = Down                ; line 8\n"
             "F1 = W                  ; line 9\n");

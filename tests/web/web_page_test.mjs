@@ -3,7 +3,7 @@
 // protocol at the script's virtual times, and the canvas read back at each snap must be the
 // same pixels as the headless host's snap of the same script. Then: a high score entered in
 // the page is still there after a reload, the factor speedset measures in the page is the one
-// the game starts with there, a second tab does not run a second copy, and, played as a person
+// the game starts with there (times the ratio of the game speed chosen), a second tab does not run a second copy, and, played as a person
 // plays it, the game's sound starts with the first key, the game pauses while its tab is
 // hidden, the Pause key's hold shows the pause sign until the next key, and minus and plus
 // set the volume.
@@ -39,11 +39,17 @@ await runPageTest(async () => {
   const batch = readdirSync(speedRuns).find((name) => name.toLowerCase() === 'go.bat');
   const factor = batch && /Zanbrel\.Exe (\S+)\r\n/.exec(readFileSync(join(speedRuns, batch), 'latin1'));
   check(factor !== null && factor !== undefined, 'the headless speedset writes Go.Bat with a factor');
-  // Started again from the page's menu, where speedset ended.
+  // Started again from the page's menu, where speedset ended, at the game speed chosen there
+  // (67 %): the factor times 1.5, kept in the browser; Go.Bat keeps the measured one.
+  const chooseSpeed = (value) => page.evaluate(`(c => { c.value = '${value}'; c.dispatchEvent(new Event('change')); })(document.getElementById('speed'))`);
+  await chooseSpeed('67');
   await page.evaluate('document.querySelector("[data-program=Zanbrel]").click()');
   await heldMoment(page);
   const status = await page.evaluate('document.getElementById("status").textContent');
-  check(factor && status === `Running: Zanbrel ${factor[1]}`, `the game in the page starts with speedset's factor (${status})`);
+  const slowed = factor && (Math.round(Number(factor[1]) * 1.5 * 100) / 100).toFixed(2);
+  check(factor && status === `Running: Zanbrel ${slowed} (67 % speed)`, `the game in the page starts with speedset's factor at the speed chosen (${status})`);
+  check(await page.evaluate('localStorage.getItem("zanbrel-speed")') === '67', 'the speed chosen is kept');
+  await chooseSpeed('100');
   // A second tab of the same browser does not run a second copy on the same files.
   const other = await openPage(browser);
   await other.navigate(`${server.url}?program=Zanbrel`);

@@ -266,6 +266,26 @@ window.addEventListener('keydown', (event) => {
 });
 showVolume();
 
+// ---- The game's speed ------------------------------------------------------------------------
+
+// Slower than the pace speedset measured, in the same steps as the settings file's speed
+// (PC_SPEED): kept in the browser, given to the game as PC_SPEED unless the address gives one.
+// Go.Bat keeps the measured factor; the game starts with it times the step's ratio.
+const SpeedKey = 'zanbrel-speed';
+const speedChoice = document.getElementById('speed');
+try {
+  const kept = localStorage.getItem(SpeedKey);
+  if (kept !== null && [...speedChoice.options].some((option) => option.value == kept)) speedChoice.value = kept;
+} catch (problem) { /* no storage: the full pace */ }
+speedChoice.addEventListener('change', () => {
+  try { localStorage.setItem(SpeedKey, speedChoice.value); } catch (problem) { /* for this visit */ }
+});
+function gameSpeedSettings() {
+  const settings = Object.assign({}, pcSettings);
+  if (!('PC_SPEED' in settings)) settings.PC_SPEED = speedChoice.value;
+  return settings;
+}
+
 // ---- Pause with the tab ----------------------------------------------------------------------
 
 // The Pause key holds the program (the PC says so while it holds, and again when the next key
@@ -328,7 +348,7 @@ async function start(name) {
     times.programStart = performance.now();
     await window['Start' + name](Object.assign(running, {
       canvas: canvas,
-      pcSettings: pcSettings,
+      pcSettings: gameSpeedSettings(),
       test: test,
       pageState: pageState,
       soundWorklet: fileName('sound_worklet.js'),
