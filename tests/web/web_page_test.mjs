@@ -29,6 +29,12 @@ const server = await servePage(pageFolder, {files: pageWithGame(pageFolder, serv
 const browser = await startChromium();
 await runPageTest(async () => {
   const page = await openPage(browser);
+  // A first visit suggests the speed test, until a program runs.
+  await page.navigate(server.url);
+  await page.waitFor('!document.getElementById("first-visit").hidden', 30);
+  await page.evaluate('document.querySelector("[data-program=Zanbrel]").click()');
+  await page.waitFor('document.getElementById("status").textContent.startsWith("Running")', 60);
+  check(await page.evaluate('document.getElementById("first-visit").hidden'), 'the first visit\'s hint goes once a program runs');
   // A game that enters the table, then (the page opened again) the table is still there.
   await compareRun(page, server.url, 'Zanbrel', gameRuns, join(here, 'web_game.script'), nativeBuild, {
     onSnap: async (name) => { if (name === 'play') writeFileSync(screenshotPath, await page.screenshot()); },

@@ -334,6 +334,7 @@ async function start(name) {
   if (running || !programs.includes(name)) return;
   running = {name: name};
   menu.hidden = true;
+  document.getElementById('first-visit').hidden = true;  // a program runs: the hint has done its part
   output.textContent = '';
   errors = [];
   status.textContent = 'Starting ' + name + '…';
@@ -391,7 +392,8 @@ function finished(name, code) {
   if (test) test.ended = code;
 }
 
-// On a first visit (no factor kept yet) the page suggests the speed test first.
+// On a first visit (no factor kept yet) the page suggests the speed test first, until a
+// program runs; after one, again only while no factor is kept.
 async function offerSpeedTest() {
   const first = !(await window.zanbrelStorage.has('Go.Bat'));
   document.getElementById('first-visit').hidden = !first || !!running;
