@@ -147,6 +147,19 @@ check "without a Go.Bat after the speed utility the game has no factor" logged "
 $folder
 Zanbrel:
 $folder"
+check "a No says in one line that the game plays with the factor 1.00" test "$(grep -c 'no speed measured: the game plays with the factor 1.00' "$work/out")" -eq 1
+run "$work/bin/zanbrel"
+check "after a No the next start asks no more" logged "Zanbrel:
+$folder"
+check "a start that does not ask says nothing of it" test ! -s "$work/out"
+rm "$folder/.zanbrel.no-speed-test"
+# A planted link in the answer's place is never written through, and asks no more either.
+ln -s "$work/planted" "$folder/.zanbrel.no-speed-test"
+run "$work/bin/zanbrel"
+check "a planted link as the answer's file asks no more" logged "Zanbrel:
+$folder"
+check "the planted link is not written through" test ! -e "$work/planted"
+rm "$folder/.zanbrel.no-speed-test"
 # A Go.Bat that is not a regular file is not read (a FIFO would never end).
 mkfifo "$folder/Go.Bat"
 run timeout 10 "$work/bin/zanbrel"
