@@ -21,6 +21,7 @@
 #include "hosts/common/film.h"
 #include "hosts/common/go_bat.h"
 #include "hosts/common/host_settings.h"
+#include "hosts/common/journal_run.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/read_file.h"
 #include "hosts/common/record.h"
@@ -38,6 +39,7 @@ namespace {
 HostInterface BaseHost;
 bool Scripted = false;
 bool Paced = false;
+bool PaceWanted = false;
 bool PoweredOn = false;
 // The places of the WAV file and the recording among the outputs under way (end_at_once.h).
 int WavUnderWay = -1, RecordUnderWay = -1;
@@ -63,11 +65,13 @@ void SayWhatGoBatHolds() {
 VirtualTime ScriptedWaitForInput(VirtualTime now) {
   VirtualTime next = ContinueScript(now);
   if (next != NeverTime) return next;
+  if (JournalReplaying()) JournalWaitedInVain();
   return BaseHost.WaitForInput ? BaseHost.WaitForInput(now) : NeverTime;
 }
 
 // The host's poll, then the wall clock's pace for a host that runs in real time.
 void PolledHost(VirtualTime now) {
+  if (JournalReplaying()) return;  // a resume replays its journal unseen, unpaced, without input
   if (BaseHost.Poll) BaseHost.Poll(now);
   if (Paced) KeepPace(now);
 }
@@ -109,7 +113,7 @@ uint32_t MixedRate = 0;
 
 // Sound goes to the host that plays it, to the WAV file of PC_AUDIO and to the film.
 void HeardSamples(const int16_t* samples, size_t count) {
-  if (BaseHost.audioRate > 0 && BaseHost.AudioSamples) BaseHost.AudioSamples(samples, count);
+  if (BaseHost.audioRate > 0 && BaseHost.AudioSamples && !JournalReplaying()) BaseHost.AudioSamples(samples, count);
   WriteWavSamples(samples, count);
   if (!HostSettings.film.empty()) FilmSound(samples, count, MixedRate);
 }
@@ -117,6 +121,7 @@ void HeardSamples(const int16_t* samples, size_t count) {
 // Every frame goes to the film of PC_FILM (and the frames PC_FILMSNAP names to the capture
 // folder as frame-NNNNNN.png), then to the host.
 void FilmedFrame(const Frame& frame) {
+  JournalFrame(frame);
   if (!HostSettings.film.empty()) FilmFrame(frame);
   for (uint64_t number : HostSettings.filmSnaps) {
     if (number != frame.number) continue;
@@ -125,7 +130,7 @@ void FilmedFrame(const Frame& frame) {
     const std::string path = HostSettings.capture + name;
     if (!SnapFrame(frame, path)) ReportOutputLost("PC_CAPTURE", path, errno);
   }
-  if (BaseHost.ShowFrame) BaseHost.ShowFrame(frame);
+  if (BaseHost.ShowFrame && !JournalReplaying()) BaseHost.ShowFrame(frame);
 }
 
 void FinishFilm() {
@@ -135,6 +140,7 @@ void FinishFilm() {
 }
 
 void StopHost(int exitCode) {
+  StopJournal();
   CloseWav();
   NoteOutputDone(WavUnderWay);
   if (Scripted) FinishCaptures();
@@ -320,8 +326,34 @@ void StartFilmOutput(HostInterface& host) {
   std::exit(std::fflush(stdout) == 0 && written ? 0 : 74);
 }
 
+// The journal's replay is over: the game is the player's, paced and shown again.
+void JournalHandedOver() {
+  Paced = PaceWanted;
+  if (Paced) StartPacing(MachineTime());
+}
+
+// A resume's script: the journal's replay, then the Pause key, then the run's own script (its
+// clock line left out: the journal's clock is the PC's).
+std::string ResumeScript(const std::string& replay, const std::string& script) {
+  std::string own = script;
+  size_t start = 0;
+  while (start < own.size()) {
+    const size_t end = own.find('\n', start);
+    const std::string line = own.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line[first] != '#') {
+      if (line.compare(first, 5, "clock") == 0) own.replace(start, line.size(), "");
+      break;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return replay + own;
+}
+
 void Run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--settings") == 0) ShowSettings();
+  ReadJournalChoice(argc, argv, ProgramName, std::strcmp(ProgramName, "Zanbrel") == 0);
   ReadSettingsFile();
   ReadHostSettings();
   MachineSettings machine = ReadMachineSettings();
@@ -335,19 +367,27 @@ void Run(int argc, char** argv) {
   // Work files that runs before this one left in the program's folder, killed before they
   // finished them, go now.
   SweepWorkFiles(".");
+  std::string replay;
+  if (PrepareResume(machine, argc, argv, replay)) {
+    script = ResumeScript(replay, script);
+    Scripted = true;
+  }
   const bool headless = std::string(host.name) == "headless";
   if (headless) ScriptStopArrived = HeadlessStopArrived;
   SayWrittenFactor = !headless && std::string(ProgramName) == "speedset";
   if (SayWrittenFactor) GoBatBefore = ReadGoBat();
   BaseHost = host;
-  Paced = host.realtime || HostSettings.realtime;
-  if (Paced) host.pollInterval = Milliseconds;  // the pace is kept at each poll
+  PaceWanted = host.realtime || HostSettings.realtime;
+  if (PaceWanted) host.pollInterval = Milliseconds;  // the pace is kept at each poll
+  Paced = PaceWanted && replay.empty();
   host.WaitForInput = ScriptedWaitForInput;
   host.Poll = PolledHost;
   host.Stop = StopHost;
   host.StandardOutput = ProgramOutput;
   StartWav(host);
   StartFilmOutput(host);
+  if (KeepsJournal()) host.ShowFrame = FilmedFrame;
+  if (!replay.empty() && host.audioRate > 0) host.AudioSamples = HeardSamples;
   MixedRate = host.audioRate;
   StandardOutputTaken = NamesStandardOutput(HostSettings.audio) || NamesStandardOutput(HostSettings.record) ||
                         NamesStandardOutput(HostSettings.film);
@@ -358,9 +398,10 @@ void Run(int argc, char** argv) {
     StartRecording(HostSettings.record, machine.clockHundredths);
     RecordUnderWay = NoteOutputUnderWay("PC_RECORD", HostSettings.record);
   }
+  StartJournalKeeping(machine, argc, argv, JournalHandedOver);
   if (Scripted) StartScript(std::move(script), HostSettings.capture);
   if (headless) {
-    ScheduleHostEvent(static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);
+    ScheduleHostEvent(JournalResumedAt() + static_cast<VirtualTime>(HostSettings.timeout * 1e9), TimeoutDue);
     StartHeadlessWatchdog(HostSettings.timeout);
   }
   SetCommandLine(argc, argv);
