@@ -141,6 +141,8 @@ void JournalFileOpened(const std::string& entry, bool writing) {
 void HandOver(const Frame& frame) {
   if (FrameDigest(frame) != Resumed.last.digest) StartAnew("its picture is not the same when replayed");
   Replaying = false;
+  // The journal goes on after its last moment: what came after it was not replayed.
+  if (!CutJournal(Writer, Resumed.keptLength)) NoteWriteFailure();
   ResumedAt = frame.time;
   LastMomentTime = frame.time;
   const double seconds = static_cast<double>(frame.time) / 1e9;
@@ -199,6 +201,7 @@ bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string&
     return false;
   }
   Resuming = true;
+  ResumedAt = Resumed.last.time;
   replayScript = JournalReplayScript(Resumed) + "down Pause\n";
   return true;
 }
@@ -207,7 +210,7 @@ void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv, 
   if (!KeepsJournal() || Store.empty() || GameFolder.empty()) return;
   HandedOver = handedOver;
   if (Resuming) {
-    Keeping = CutJournal(Writer, Resumed.keptLength);
+    Keeping = true;
     FilesKept = Resumed.files;
     Replaying = true;
     ReplayedKeysToSkip = Resumed.keys.size();
