@@ -121,7 +121,6 @@ void HeardSamples(const int16_t* samples, size_t count) {
 // Every frame goes to the film of PC_FILM (and the frames PC_FILMSNAP names to the capture
 // folder as frame-NNNNNN.png), then to the host.
 void FilmedFrame(const Frame& frame) {
-  JournalFrame(frame);
   if (!HostSettings.film.empty()) FilmFrame(frame);
   for (uint64_t number : HostSettings.filmSnaps) {
     if (number != frame.number) continue;
@@ -326,10 +325,12 @@ void StartFilmOutput(HostInterface& host) {
   std::exit(std::fflush(stdout) == 0 && written ? 0 : 74);
 }
 
-// The journal's replay is over: the game is the player's, paced and shown again.
-void JournalHandedOver() {
+// The journal's replay is over: the game is the player's, paced and shown again, from the
+// picture it is handed over on (the Pause key then holds the clock, and no frame comes).
+void JournalHandedOver(const Frame& picture) {
   Paced = PaceWanted;
   if (Paced) StartPacing(MachineTime());
+  if (BaseHost.ShowFrame) BaseHost.ShowFrame(picture);
 }
 
 // A resume's script: the journal's replay, then the Pause key, then the run's own script (its
@@ -386,7 +387,7 @@ void Run(int argc, char** argv) {
   host.StandardOutput = ProgramOutput;
   StartWav(host);
   StartFilmOutput(host);
-  if (KeepsJournal()) host.ShowFrame = FilmedFrame;
+  if (!replay.empty() && host.ShowFrame) host.ShowFrame = FilmedFrame;
   if (!replay.empty() && host.audioRate > 0) host.AudioSamples = HeardSamples;
   MixedRate = host.audioRate;
   StandardOutputTaken = NamesStandardOutput(HostSettings.audio) || NamesStandardOutput(HostSettings.record) ||

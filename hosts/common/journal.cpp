@@ -477,7 +477,7 @@ bool WriteJournal(JournalWriter& writer, const std::string& lines) {
 void SyncJournal(JournalWriter& writer, bool now) {
   if (writer.descriptor < 0 || !writer.unsynced) return;
   const int64_t wall = MonotonicNs();
-  if (!now && wall - writer.lastSyncNs < 1000000000) return;
+  if (!now && wall - writer.lastSyncNs < 500000000) return;
   if (fdatasync(writer.descriptor) != 0) writer.failed = true;
   writer.lastSyncNs = wall;
   writer.unsynced = false;

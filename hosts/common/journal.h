@@ -108,7 +108,8 @@ std::string JournalStoreFolder();
 void SweepJournals(const std::string& store);
 
 // A journal open for writing: its records go to the file as they come; it is made durable
-// (fdatasync) at most a second after a record, at a moment whose frame asks for it, and at the end.
+// (fdatasync) at a moment half a second or more after the last time, when a data file is first
+// read (a level begins), and at the end.
 struct JournalWriter {
   int descriptor = -1;
   std::string path;
@@ -128,7 +129,7 @@ bool StartJournal(const std::string& store, const std::string& folder, const std
 bool CutJournal(JournalWriter& writer, size_t length);
 // Appends records; false once a write has failed (the journal is then kept as far as it got).
 bool WriteJournal(JournalWriter& writer, const std::string& lines);
-// Makes what is written durable when a second has passed since the last time (or `now`).
+// Makes what is written durable when half a second has passed since the last time (or `now`).
 void SyncJournal(JournalWriter& writer, bool now);
 // The game ended by the player's hand: the journal goes.
 void EndJournal(JournalWriter& writer);

@@ -1,6 +1,8 @@
 #include "hosts/common/journal_run.h"
 
+#include <elf.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -29,7 +31,7 @@ Journal Resumed;
 bool Resuming = false;
 bool Replaying = false;
 size_t ReplayedKeysToSkip = 0;
-void (*HandedOver)() = nullptr;
+void (*HandedOver)(const Frame& picture) = nullptr;
 VirtualTime ResumedAt = 0;
 char** Arguments = nullptr;
 
@@ -38,7 +40,6 @@ char** Arguments = nullptr;
 std::vector<JournalKey> KeysAhead;
 void (*ListenerBefore)(VirtualTime, uint16_t, bool) = nullptr;
 void (*FileListenerBefore)(const std::string&, bool) = nullptr;
-VirtualTime LastMomentTime = 0;
 // The data files written into the journal so far (each once).
 std::vector<JournalFile> FilesKept;
 constexpr VirtualTime MomentSpacing = 1000000000;  // a moment each virtual second
@@ -48,7 +49,38 @@ std::string CurrentFolder() {
   return getcwd(path, sizeof path) ? path : "";
 }
 
+// The build of the program: the linker's build ID, read from the program's own notes in
+// memory; without one, the digest of the program's file.
+int FindBuildId(dl_phdr_info* info, size_t, void* found) {
+  std::string& id = *static_cast<std::string*>(found);
+  for (int header = 0; header < info->dlpi_phnum && id.empty(); ++header) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[header];
+    if (segment.p_type != PT_NOTE) continue;
+    const auto* at = reinterpret_cast<const uint8_t*>(info->dlpi_addr + segment.p_vaddr);
+    const uint8_t* end = at + segment.p_memsz;
+    while (at + sizeof(ElfW(Nhdr)) <= end) {
+      const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
+      const uint8_t* name = at + sizeof(ElfW(Nhdr));
+      const uint8_t* description = name + ((note->n_namesz + 3) & ~3u);
+      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0 &&
+          description + note->n_descsz <= end) {
+        for (uint32_t i = 0; i < note->n_descsz; ++i) {
+          char digits[3];
+          std::snprintf(digits, sizeof digits, "%02x", description[i]);
+          id += digits;
+        }
+        break;
+      }
+      at = description + ((note->n_descsz + 3) & ~3u);
+    }
+  }
+  return 1;  // the first object is the program itself
+}
+
 std::string ProgramVersion() {
+  std::string id;
+  dl_iterate_phdr(FindBuildId, &id);
+  if (!id.empty()) return "build-" + id;
   std::string bytes;
   if (ReadRegularFile("/proc/self/exe", 256 << 20, bytes) != 0) return "unknown";
   return Sha256Hex(bytes);
@@ -144,11 +176,38 @@ void HandOver(const Frame& frame) {
   // The journal goes on after its last moment: what came after it was not replayed.
   if (!CutJournal(Writer, Resumed.keptLength)) NoteWriteFailure();
   ResumedAt = frame.time;
-  LastMomentTime = frame.time;
   const double seconds = static_cast<double>(frame.time) / 1e9;
   std::fprintf(stderr, "%s: the game left unfinished goes on where it stopped, %d:%02d into the run; paused: press a key to go on.\n",
                Program, static_cast<int>(seconds / 60), static_cast<int>(seconds) % 60);
-  if (HandedOver) HandedOver();
+  if (HandedOver) HandedOver(frame);
+}
+
+// The picture at a moment, as a snap takes it.
+Frame MomentPicture;
+
+// The moments lie on the first retrace of each virtual second: a game handed over there goes
+// on from a whole frame.
+VirtualTime MomentAfter(VirtualTime time) {
+  const VirtualTime second = (time / MomentSpacing + 1) * MomentSpacing;
+  return (second + FramePeriod - 1) / FramePeriod * FramePeriod;
+}
+
+// Once a virtual second the picture's digest goes into the journal: a point a resume can go
+// back to. The same moments come in the replay, on the same times; the last one hands over.
+void MomentDue(VirtualTime due) {
+  if (!Keeping) return;
+  ScheduleHostEvent(MomentAfter(due), MomentDue);
+  if (Replaying) {
+    if (due < Resumed.last.time) return;
+    if (due > Resumed.last.time) StartAnew("its last moment never came when replayed");
+    ScanOutFrame(MomentPicture);
+    HandOver(MomentPicture);
+    return;
+  }
+  ScanOutFrame(MomentPicture);
+  WriteKeysDue(due);
+  Write(JournalMomentText({MomentPicture.number, due, FrameDigest(MomentPicture)}));
+  SyncJournal(Writer, false);
 }
 }  // namespace
 
@@ -206,7 +265,7 @@ bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string&
   return true;
 }
 
-void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv, void (*handedOver)()) {
+void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv, void (*handedOver)(const Frame&)) {
   if (!KeepsJournal() || Store.empty() || GameFolder.empty()) return;
   HandedOver = handedOver;
   if (Resuming) {
@@ -220,6 +279,7 @@ void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv, 
       std::fprintf(stderr, "%s: no journal of this game can be kept in %s: %s.\n", Program, Store.c_str(),
                    std::strerror(errno));
   }
+  if (Keeping) ScheduleHostEvent(MomentAfter(0), MomentDue);
   ListenerBefore = KeyEventListener;
   KeyEventListener = JournalKeyEvent;
   FileListenerBefore = FileOpenListener;
@@ -229,20 +289,6 @@ void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv, 
 bool JournalReplaying() { return Replaying; }
 
 VirtualTime JournalResumedAt() { return ResumedAt; }
-
-void JournalFrame(const Frame& frame) {
-  if (Replaying) {
-    if (frame.number < Resumed.last.frame) return;
-    if (frame.number > Resumed.last.frame) StartAnew("its last picture never came when replayed");
-    HandOver(frame);
-    return;
-  }
-  if (!Keeping || frame.time < LastMomentTime + MomentSpacing) return;
-  LastMomentTime = frame.time;
-  WriteKeysDue(frame.time);
-  Write(JournalMomentText({frame.number, frame.time, FrameDigest(frame)}));
-  SyncJournal(Writer, false);
-}
 
 void JournalWaitedInVain() { StartAnew("its replay ran out of keys before its last picture"); }
 

@@ -4,7 +4,6 @@
 //   StartJournalKeeping  after power-on (and after a recording has started)
 //   JournalReplaying     while the journal is replayed: nothing is shown, heard or paced,
 //                        and the host gives no input
-//   JournalFrame         every frame: the moments, and the end of a replay
 //   JournalWaitedInVain  the replay ran out of input before its last moment
 //   StopJournal          at the end of the run
 // PC_JOURNAL: "on" (default), "new" (keep a journal, resume none; as --new), "off" (keep none).
@@ -26,12 +25,12 @@ bool KeepsJournal();
 // journal refused is said in one line and set aside; the run then starts anew.
 bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string& replayScript);
 // Begins keeping the journal: a new one, or the resumed one cut at its last moment.
-// `handedOver` is called once the replay has reached that moment.
-void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv, void (*handedOver)());
+// `handedOver` is called once the replay has reached that moment, with its picture.
+void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv,
+                         void (*handedOver)(const Frame& picture));
 bool JournalReplaying();
 // The virtual time at which a resumed game was handed over (0 for a new one).
 VirtualTime JournalResumedAt();
-void JournalFrame(const Frame& frame);
 [[noreturn]] void JournalWaitedInVain();
 // The run ends: by the program's own hand the journal goes, else it stays.
 void StopJournal();
