@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/real48.h"
@@ -33,6 +34,7 @@
 #include "game/play/sentries.h"
 #include "game/shell/shell.h"
 #include "game/sound/sound.h"
+#include "hosts/common/run_pipeline.h"
 #include "hosts/hosts.h"
 #include "machine/hardware/clock.h"
 #include "machine/internal.h"
@@ -122,18 +124,18 @@ static OpenBoardRun RunOpenBoard(const std::string& folder, double cpu, bool ski
   if (child == 0) {
     close(channel[0]);
     if (chdir(folder.c_str()) != 0) _exit(127);
-    MachineSettings settings;
-    settings.cpu = cpu;
-    settings.skipBusyWaits = skip;
-    settings.clockSet = true;
-    settings.clockHundredths = 10 * 360000;
+    RunPlan plan;
+    plan.programName = "Zanbrel";
+    plan.machine.cpu = cpu;
+    plan.machine.skipBusyWaits = skip;
+    plan.machine.clockSet = true;
+    plan.machine.clockHundredths = 10 * 360000;
     HostInterface host;
     OpenHeadlessHost(host);
-    PowerOn(host, settings);
     static std::string name = "Zanbrel", parameter;
     parameter = factor;
     char* argv[] = {name.data(), parameter.data(), nullptr};
-    SetCommandLine(2, argv);
+    PowerOnPlanned(host, std::move(plan), 2, argv);
     freopen("/dev/null", "w", stdout);
     InitGraphics();
     InstallKeyboard();

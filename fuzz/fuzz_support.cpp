@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
+#include "hosts/common/run_pipeline.h"
 #include "machine/internal.h"
-#include "machine/settings.h"
-#include "runtime/system.h"
 
 std::string FuzzOutput;
 uint32_t FuzzAudioRate = 0;
@@ -38,10 +38,11 @@ void FuzzPowerOn(uint32_t heapBytes) {
     PowerOffHook = ReturnToHarness;
     Ready = true;
   }
-  MachineSettings settings;
-  settings.heap = heapBytes;
-  settings.clockSet = true;
-  settings.clockHundredths = 12 * 360000;
+  RunPlan plan;
+  plan.programName = "fuzz";
+  plan.machine.heap = heapBytes;
+  plan.machine.clockSet = true;
+  plan.machine.clockHundredths = 12 * 360000;
   HostInterface host;
   host.name = "fuzz";
   host.WaitForInput = NoMoreInput;
@@ -49,10 +50,9 @@ void FuzzPowerOn(uint32_t heapBytes) {
   host.audioRate = FuzzAudioRate;
   host.AudioSamples = DropSamples;
   FuzzOutput.clear();
-  PowerOn(host, settings);
   static char name[] = "fuzz";
   static char* arguments[] = {name, nullptr};
-  SetCommandLine(1, arguments);
+  PowerOnPlanned(host, std::move(plan), 1, arguments);
 }
 
 void FuzzWriteFile(const char* name, const uint8_t* data, size_t size) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "machine/bios/bios.h"
 #include "machine/cpu.h"
@@ -15,7 +14,8 @@
 #include "machine/internal.h"
 #include "machine/memory.h"
 #include "machine/settings.h"
-#include "machine/work_file.h"
+#include "os/values.h"
+#include "os/work_file.h"
 
 HostInterface Host;
 MachineSettings Settings;
@@ -35,14 +35,6 @@ bool OutputLost = false;
 VirtualTime NextPoll = 0;
 
 void IgnoreInterrupt(Registers&) {}
-
-// The real-time clock's time of day, when the setup names none.
-uint32_t LocalTimeHundredths() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
-}
 
 void PollHost() {
   const VirtualTime now = MachineTime();
@@ -150,8 +142,7 @@ void PowerOn(const HostInterface& host, const MachineSettings& settings) {
   const FarPointer ignore = NativeAddress(IgnoreInterrupt);
   for (int vector = 0; vector < 256; ++vector) SetInterruptVector(static_cast<uint8_t>(vector), ignore);
   ResetDos();
-  const uint32_t hundredths = Settings.clockSet ? Settings.clockHundredths : LocalTimeHundredths();
-  ResetBiosTimer(static_cast<uint32_t>(static_cast<uint64_t>(hundredths) * TicksPerDay / HundredthsPerDay));
+  ResetBiosTimer(static_cast<uint32_t>(static_cast<uint64_t>(Settings.clockHundredths) * TicksPerDay / HundredthsPerDay));
   ResetPic();
   ResetPit();
   ResetSystemPort();

@@ -9,7 +9,7 @@
 #include "hosts/common/cp437.h"
 #include "hosts/common/render.h"
 #include "machine/seam.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 namespace {
 // A failure of the PNG library comes back here with errno as the failed write left it; the

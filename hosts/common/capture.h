@@ -7,7 +7,7 @@
 #include "machine/seam.h"
 
 // Each capture is written as a work file and renamed over the file of its name, or to it as a
-// stream (machine/work_file.h). False, with errno set, when it cannot be written.
+// stream (os/work_file.h). False, with errno set, when it cannot be written.
 // Writes an RGB or indexed PNG.
 bool WritePngRgb(const std::string& path, const uint8_t* rgb, int width, int height);
 bool WritePngIndexed(const std::string& path, const uint8_t* pixels, int width, int height,

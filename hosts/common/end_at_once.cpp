@@ -8,8 +8,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "machine/settings.h"
-#include "machine/work_file.h"
+#include "os/values.h"
+#include "os/work_file.h"
 
 namespace {
 // Lines made beforehand, each taken while its output is under way.

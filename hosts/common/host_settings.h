@@ -1,7 +1,7 @@
-// The hosts' own setup, read from PC_ environment variables at start, and for the settings of
-// the player's settings file (settings_file.h) from there where the variable is unset (the
-// machine reads its own: machine/settings.h). A bad value is a one-line error naming the
-// variable, or the file and its line, exit status 125.
+// The hosts' own setup and the machine's, read from PC_ environment variables at start, and for
+// the settings of the player's settings file (settings_file.h) from there where the variable is
+// unset (the rows of settings_table.h). A bad value is a one-line error naming the variable, or
+// the file and its line, exit status 125.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +22,7 @@ struct HostSetup {
   std::vector<uint64_t> filmSnaps;  // PC_FILMSNAP: frames to keep as pictures, by number
   double timeout = 3600;          // PC_TIMEOUT: virtual seconds (headless)
   bool realtime = false;          // PC_REALTIME=1
+  std::string journal = "on";     // PC_JOURNAL: on, new or off (hosts/common/journal_run.h)
   bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)
   int scale = 0;                  // PC_SCALE: integer window scale, 0 = fit freely
   bool fullscreen = false;        // PC_FULLSCREEN=1
@@ -31,9 +32,13 @@ struct HostSetup {
   ScaleFilter filter = ScaleFilter::Sharp;  // PC_FILTER: sharp, nearest or smooth (sdl)
   bool pauseOnFocusLoss = true;   // PC_PAUSE: focus (default) or never
   int volume = 100;               // PC_VOLUME: 0 to 100, the window's sound output
+  bool operator==(const HostSetup&) const = default;
 };
 extern HostSetup HostSettings;
 
 // Reads the hosts' PC_ variables (after ReadSettingsFile); on a bad value writes "NAME: bad
 // value ..." (or "FILE: line N: bad value ...") to stderr and exits with 125.
 void ReadHostSettings();
+// The machine's settings, the same way (after ReadSettingsFile).
+struct MachineSettings;
+MachineSettings ReadMachineSettings();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hosts/common/film.h"
+#include "hosts/common/host_settings.h"
 #include "hosts/common/journal.h"
 #include "hosts/common/read_file.h"
 #include "hosts/common/sha256.h"
@@ -222,16 +223,32 @@ void ReadJournalChoice(int& argc, char** argv, const char* program, bool game) {
     for (int i = 1; i < argc; ++i) argv[i] = argv[i + 1];
     --argc;
   }
-  if (const char* v = std::getenv("PC_JOURNAL")) {
-    if (std::strcmp(v, "off") == 0) Choice = JournalChoice::Off;
-    else if (std::strcmp(v, "new") == 0) { if (Choice == JournalChoice::On) Choice = JournalChoice::New; }
-    else if (std::strcmp(v, "on") != 0 && *v) BadSetting("PC_JOURNAL", v, "on, new or off");
-  }
+  if (HostSettings.journal == "off") Choice = JournalChoice::Off;
+  else if (HostSettings.journal == "new") Choice = JournalChoice::New;
 }
 
 bool KeepsJournal() { return Choice != JournalChoice::Off; }
 
-bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string& replayScript) {
+// A resume's script: the journal's replay, then the Pause key, then the run's own script (its
+// clock line left out: the journal's clock is the PC's).
+std::string ResumeScript(const std::string& replay, const std::string& script) {
+  std::string own = script;
+  size_t start = 0;
+  while (start < own.size()) {
+    const size_t end = own.find('\n', start);
+    const std::string line = own.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line[first] != '#') {
+      if (line.compare(first, 5, "clock") == 0) own.replace(start, line.size(), "");
+      break;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return replay + own;
+}
+
+bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string& script) {
   Arguments = argv;
   if (!KeepsJournal()) return false;
   Store = JournalStoreFolder();
@@ -261,7 +278,7 @@ bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string&
   }
   Resuming = true;
   ResumedAt = Resumed.last.time;
-  replayScript = JournalReplayScript(Resumed) + "down Pause\n";
+  script = ResumeScript(JournalReplayScript(Resumed) + "down Pause\n", script);
   return true;
 }
 

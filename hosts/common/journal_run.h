@@ -14,16 +14,17 @@
 
 struct MachineSettings;
 
-// PC_JOURNAL and --new (taken out of the command line the program is given); only a game
-// keeps a journal (`game`), named `program` in what is said.
+// PC_JOURNAL (HostSettings.journal) and --new (taken out of the command line the program is
+// given); only a game keeps a journal (`game`), named `program` in what is said.
 void ReadJournalChoice(int& argc, char** argv, const char* program, bool game);
 // Whether this run keeps a journal (the game only, and not with PC_JOURNAL=off).
 bool KeepsJournal();
 
 // Finds this folder's latest unfinished game; when it can be resumed, sets the PC's clock to
-// the journal's and gives the script that replays it (then the Pause key), and true. A
-// journal refused is said in one line and set aside; the run then starts anew.
-bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string& replayScript);
+// the journal's, puts the journal's replay (then the Pause key) before the run's own `script`
+// (a checked script's text, "" for none; its clock line goes), and true. A journal refused is
+// said in one line and set aside; the run then starts anew.
+bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string& script);
 // Begins keeping the journal: a new one, or the resumed one cut at its last moment.
 // `handedOver` is called once the replay has reached that moment, with its picture.
 void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv,

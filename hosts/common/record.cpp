@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "hosts/common/key_names.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 namespace {
 std::string RecordPath;

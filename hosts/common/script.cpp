@@ -12,7 +12,7 @@
 #include "hosts/common/end_at_once.h"
 #include "hosts/common/key_names.h"
 #include "machine/seam.h"
-#include "machine/settings.h"
+#include "os/values.h"
 
 bool (*ScriptStopArrived)() = nullptr;
 

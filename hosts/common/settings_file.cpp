@@ -13,21 +13,9 @@
 
 #include "hosts/common/key_map.h"
 #include "hosts/common/read_file.h"
-#include "machine/settings.h"
-#include "machine/work_file.h"
-
-// The file's settings and the PC_ variables they give. A setting added to the hosts is one row
-// here (and its reader in host_settings.cpp).
-const FileSetting FileSettings[] = {
-    {"window", "fullscreen", "PC_FULLSCREEN", "0"},
-    {"window", "scale", "PC_SCALE", "0"},
-    {"window", "aspect", "PC_ASPECT", "4:3"},
-    {"window", "pause", "PC_PAUSE", "focus"},
-    {"window", "filter", "PC_FILTER", "sharp"},
-    {"window", "vsync", "PC_VSYNC", "1"},
-    {"sound", "volume", "PC_VOLUME", "100"},
-};
-const size_t FileSettingCount = sizeof FileSettings / sizeof FileSettings[0];
+#include "hosts/common/settings_table.h"
+#include "os/values.h"
+#include "os/work_file.h"
 
 namespace {
 
@@ -52,22 +40,22 @@ SettingsFileState File;
 
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-const FileSetting* SettingNamed(const std::string& section, const std::string& name) {
-  for (const FileSetting& setting : FileSettings)
-    if (SameName(section, setting.section) && SameName(name, setting.name)) return &setting;
+// The settings of the file are the rows of the settings table that have a section.
+const SettingRow* SettingNamed(const std::string& section, const std::string& name) {
+  for (const SettingRow& setting : SettingRows)
+    if (setting.section && SameName(section, setting.section) && SameName(name, setting.name)) return &setting;
   return nullptr;
 }
 
-const FileSetting* SettingOf(const char* variable) {
-  for (const FileSetting& setting : FileSettings)
-    if (std::strcmp(setting.variable, variable) == 0) return &setting;
-  return nullptr;
+const SettingRow* SettingOf(const char* variable) {
+  const SettingRow* row = SettingRowOf(variable);
+  return row && row->section ? row : nullptr;
 }
 
 bool SectionKnown(const std::string& section) {
   if (SameName(section, KeysSection) || SameName(section, GamepadSection)) return true;
-  for (const FileSetting& setting : FileSettings)
-    if (SameName(section, setting.section)) return true;
+  for (const SettingRow& setting : SettingRows)
+    if (setting.section && SameName(section, setting.section)) return true;
   return false;
 }
 
@@ -175,7 +163,7 @@ void TakeSetting(const ParsedLine& parsed, KeyMaps& maps) {
       RefuseLine(parsed.line, LineShown(parsed) + ": " + error);
     return;
   }
-  const FileSetting* setting = SettingNamed(parsed.section, parsed.name);
+  const SettingRow* setting = SettingNamed(parsed.section, parsed.name);
   if (setting == nullptr) {
     if (!SectionKnown(parsed.section)) RefuseLine(parsed.line, "unknown section [" + ShownValue(parsed.section) + "]");
     RefuseLine(parsed.line, "unknown setting \"" + ShownValue(parsed.name) + "\" in [" + ShownValue(parsed.section) + "]");
@@ -212,7 +200,7 @@ std::string WithValue(const std::string& line, const std::string& value) {
 
 // Where a setting goes in the lines: the line that sets it (replace), else after the last line
 // of its section (insert); -1 when the section is not there.
-int LineFor(const std::vector<std::string>& lines, const std::vector<ParsedLine>& parsed, const FileSetting& setting,
+int LineFor(const std::vector<std::string>& lines, const std::vector<ParsedLine>& parsed, const SettingRow& setting,
             bool& replace) {
   int found = -1, lastOfSection = -1;
   for (const ParsedLine& each : parsed) {
@@ -235,7 +223,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 // Sets one setting in the file's text.
-bool SetInText(std::string& text, const FileSetting& setting, const std::string& value, std::string& error) {
+bool SetInText(std::string& text, const SettingRow& setting, const std::string& value, std::string& error) {
   std::vector<ParsedLine> parsed;
   int line = 0;
   if (!ParseText(text, parsed, line, error)) {
@@ -321,7 +309,7 @@ const char* SettingsFileValue(const char* variable, int& line) {
 void RefuseFileSetting(const char* variable, const char* value, const char* expected) {
   int line = 0;
   SettingsFileValue(variable, line);
-  const FileSetting* setting = SettingOf(variable);
+  const SettingRow* setting = SettingOf(variable);
   RefuseLine(line, "bad value \"" + ShownValue(value) + "\" for " + (setting ? setting->name : variable) + " (" +
                        expected + ")");
 }
@@ -339,7 +327,7 @@ bool WriteFileSettings(const std::vector<std::pair<const char*, std::string>>& v
     return false;
   }
   for (const auto& [variable, value] : values) {
-    const FileSetting* setting = SettingOf(variable);
+    const SettingRow* setting = SettingOf(variable);
     if (setting != nullptr && !SetInText(text, *setting, value, error)) return false;
   }
   if (!MakeFolders(path) || !WriteWholeFile(path, text.data(), text.size())) {
@@ -357,7 +345,8 @@ std::string DescribeSettings() {
     out += "; settings file: " + ShownPath(File.path) + (File.found ? "\n" : " (not there: the defaults)\n");
   }
   const char* section = "";
-  for (const FileSetting& setting : FileSettings) {
+  for (const SettingRow& setting : SettingRows) {
+    if (setting.section == nullptr) continue;
     if (std::strcmp(section, setting.section) != 0) out += "[" + std::string(section = setting.section) + "]\n";
     int line = 0;
     std::string value = setting.defaultValue, from = "default";

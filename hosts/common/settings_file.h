@@ -1,7 +1,7 @@
 // The player's settings file, $XDG_CONFIG_HOME/zanbrel/zanbrel.conf (~/.config/zanbrel/ by
 // default): INI, read with libinih. Its [window] and [sound] lines give the values of PC_
-// variables (FileSettings says which), which the variables themselves override; [keys] and
-// [gamepad] hold the key maps (key_map.h). A bad line, an unknown name, or a map that leaves no
+// variables (the rows of settings_table.h with a section), which the variables themselves
+// override; [keys] and [gamepad] hold the key maps (key_map.h). A bad line, an unknown name, or a map that leaves no
 // way to send Enter or Escape ends the run with one line naming the file, the line and the
 // value, exit status 125. The window writes back what the player changed in it (full screen,
 // scale) through the work-file writer, keeping the file's comments and order.
@@ -9,17 +9,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-// One setting of the file: its section and name, the PC_ variable it stands for, and the
-// value in force when neither gives one.
-struct FileSetting {
-  const char* section;
-  const char* name;
-  const char* variable;
-  const char* defaultValue;
-};
-extern const FileSetting FileSettings[];
-extern const size_t FileSettingCount;
 
 // The settings file's path; empty when there is no home folder to keep it in.
 std::string SettingsFilePath();

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "machine/seam.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 namespace {
 // Written as a work file that takes the place of the named file at the end of the run.

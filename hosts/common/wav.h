@@ -7,7 +7,7 @@
 // The rate of the file when the host itself takes no sound.
 constexpr uint32_t WavRate = 44100;
 
-// Creates the file (as a work file beside it, machine/work_file.h) with a header for `rate`;
+// Creates the file (as a work file beside it, os/work_file.h) with a header for `rate`;
 // false, with errno set, when it cannot be made. A write that fails ends the run
 // (ReportOutputLost); CloseWav puts the complete file in place. A device or FIFO is written to
 // as a stream, its header's sizes unknown (0xFFFFFFFF) unless it can go back to fill them in.

@@ -11,7 +11,7 @@
 #include "hosts/common/host_settings.h"
 #include "hosts/common/settings_file.h"
 #include "hosts/sdl/sdl_host.h"
-#include "machine/settings.h"
+#include "os/values.h"
 
 namespace {
 constexpr int LargestScale = 16;

@@ -18,4 +18,4 @@ foreach(tool fontgen voicegen icongen)
 endforeach()
 
 set(ZANBREL_NATIVE_GAME_DIR ${ZANBREL_NATIVE_BUILD}/game)
-set(ZANBREL_FOLDERS machine runtime common hosts game speedset)
+set(ZANBREL_FOLDERS os machine runtime common hosts game speedset)

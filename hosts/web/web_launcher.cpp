@@ -1,5 +1,6 @@
 // The programs' entry in a page: takes the PC's setup from the page, sets up the game's folder,
-// powers the PC on with the web host and runs the program.
+// and runs the program with the web host through the run pipeline (hosts/common/run_pipeline.h),
+// which keeps the film of the page's test mode.
 //
 // The PC runs in slices paced by the page's display: at each display refresh
 // (requestAnimationFrame) it runs up to the page's clock at once, and at the slice's end its
@@ -14,12 +15,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "hosts/common/film.h"
+#include "hosts/common/machine_setup.h"
+#include "hosts/common/run_pipeline.h"
 #include "hosts/web/web_host.h"
-#include "machine/settings.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
 
@@ -100,11 +103,12 @@ EM_JS(double, AwaitResume, (), {
   });
 });
 
-void TakePageSettings() {
-  for (const char* name : PageSettingNames) {
-    char value[64];
-    if (PageSetting(name, value, sizeof value)) setenv(name, value, 1);
-  }
+// A setting of the PC the page gives, or nullptr; the value holds until the next call.
+const char* PageSettingValue(const char* name) {
+  static char value[64];
+  for (const char* known : PageSettingNames)
+    if (std::strcmp(known, name) == 0) return PageSetting(name, value, sizeof value) ? value : nullptr;
+  return nullptr;
 }
 
 // The virtual time the page's clock stands at (`wall` ms).
@@ -147,7 +151,6 @@ void EndSlice(VirtualTime now, VirtualTime until) {
 
 void WebShowFrame(const Frame& frame) {
   if (WebTestMode()) {
-    FilmFrame(frame);
     if (emscripten_get_now() - LastYield < TestYieldInterval) return;
     emscripten_sleep(0);
     LastYield = emscripten_get_now();
@@ -210,8 +213,9 @@ int main(int argc, char** argv) {
   // Files are made readable and writable by their owner, as on any Linux system (Emscripten
   // starts with a mask that would leave new files unreadable to the program itself).
   umask(022);
-  TakePageSettings();
-  const MachineSettings machine = ReadMachineSettings();
+  RunPlan plan;
+  plan.programName = ProgramName;
+  plan.machine = MachineSettingsFrom(PageSettingValue);
   if (!OpenWebFiles()) return 1;
   HostInterface host{};
   host.name = "web";
@@ -221,15 +225,15 @@ int main(int argc, char** argv) {
   host.StandardOutput = WebStandardOutput;
   host.Stop = WebStop;
   OpenWebKeys();
-  if (!OpenWebTest()) OpenWebAudio(host);
+  plan.outputs.filmKept = OpenWebTest();  // the test mode's film (ShowWebTestFilm at the stop)
+  if (!plan.outputs.filmKept) OpenWebAudio(host);
   std::vector<char*> arguments(argv, argv + argc);
   std::string factor = std::string(ProgramName) == "Zanbrel" ? GoBatFactor() : "";
   if (!factor.empty()) arguments.push_back(factor.data());
   ShowCommandLine((std::string(ProgramName) + (factor.empty() ? "" : " " + factor)).c_str());
-  PowerOn(host, machine);
+  PowerOnPlanned(host, std::move(plan), static_cast<int>(arguments.size()), arguments.data());
   WallBase = LastYield = emscripten_get_now();
   StartWebTest();
-  SetCommandLine(static_cast<int>(arguments.size()), arguments.data());
   ProgramMain();
   Halt(0);
 }

@@ -106,7 +106,6 @@ bool OpenWebTest() {
 
 void StartWebTest() {
   if (!TestMode) return;
-  StartFilm(false);
   Hold(0, false);
 }
 

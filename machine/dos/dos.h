@@ -23,7 +23,7 @@ enum class DosOpenMode : uint8_t { Read, Write, ReadWrite };
 uint16_t DosOpen(const char* name, DosOpenMode mode, uint16_t& handle);
 uint16_t DosCreate(const char* name, uint16_t& handle);
 // Creates a file that is to replace NAME whole: a work file beside it, new and of its own
-// name (machine/work_file.h). NAME itself is untouched until DosCommit; closing the handle
+// name (os/work_file.h). NAME itself is untouched until DosCommit; closing the handle
 // before that discards the work file.
 uint16_t DosCreateReplacement(const char* name, uint16_t& handle);
 // Flushes a file to disk. A replacement is then put in the place of its file and its handle

@@ -14,7 +14,7 @@
 
 #include "machine/hardware/clock.h"
 #include "machine/internal.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 void (*FileOpenListener)(const std::string& entry, bool writing) = nullptr;
 

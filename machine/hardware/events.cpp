@@ -2,8 +2,7 @@
 
 #include "machine/hardware/clock.h"
 
-#include <cstddef>
-#include <utility>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -13,29 +12,14 @@ struct PendingEvent {
   EventHandler handler;
   QuietTest quiet;
 };
-std::vector<PendingEvent> Pending;  // a small binary heap, earliest first
+// A heap, earliest first: no two events have the same place in the order, so the order in
+// which they run is the same whatever the heap's own arrangement.
+std::vector<PendingEvent> Pending;
 uint64_t NextOrder = 0;
 
+// The heap's order: the later event is the lesser, so the heap's top is the earliest.
 bool Later(const PendingEvent& a, const PendingEvent& b) {
   return a.due != b.due ? a.due > b.due : a.order > b.order;
-}
-void SiftUp(size_t i) {
-  while (i > 0) {
-    size_t parent = (i - 1) / 2;
-    if (!Later(Pending[parent], Pending[i])) break;
-    std::swap(Pending[parent], Pending[i]);
-    i = parent;
-  }
-}
-void SiftDown(size_t i) {
-  for (;;) {
-    size_t smallest = i, left = 2 * i + 1, right = left + 1;
-    if (left < Pending.size() && Later(Pending[smallest], Pending[left])) smallest = left;
-    if (right < Pending.size() && Later(Pending[smallest], Pending[right])) smallest = right;
-    if (smallest == i) return;
-    std::swap(Pending[smallest], Pending[i]);
-    i = smallest;
-  }
 }
 }  // namespace
 
@@ -52,7 +36,7 @@ uint64_t ReserveEventPlaces(uint64_t count) {
 void ScheduleEventInPlace(uint64_t place, VirtualTime due, EventHandler handler, QuietTest quiet) {
   LowerDeliveryDeadline(due);
   Pending.push_back({due, place, handler, quiet});
-  SiftUp(Pending.size() - 1);
+  std::push_heap(Pending.begin(), Pending.end(), Later);
 }
 
 VirtualTime NextEventTime() { return Pending.empty() ? NeverTime : Pending.front().due; }
@@ -68,9 +52,8 @@ bool TakeDueEvent(VirtualTime now, VirtualTime& due, EventHandler& handler) {
   if (Pending.empty() || Pending.front().due > now) return false;
   due = Pending.front().due;
   handler = Pending.front().handler;
-  Pending.front() = Pending.back();
+  std::pop_heap(Pending.begin(), Pending.end(), Later);
   Pending.pop_back();
-  if (!Pending.empty()) SiftDown(0);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "hosts/common/script.h"
 #include "machine/hardware/clock.h"
 #include "machine/internal.h"
+#include "os/values.h"
 #include "tests/support/test_support.h"
 
 TEST(Script, ParsesEveryCommand) {

@@ -9,6 +9,7 @@
 #include "hosts/common/key_map.h"
 #include "hosts/common/key_names.h"
 #include "hosts/common/settings_file.h"
+#include "hosts/common/settings_table.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -152,8 +153,8 @@ TEST(SettingsFile, EveryDefaultIsTheHostsOwn) {
   ReadHostSettings();
   const HostSetup unset = HostSettings;
   std::string text;
-  for (size_t i = 0; i < FileSettingCount; ++i)
-    text += "[" + std::string(FileSettings[i].section) + "]\n" + FileSettings[i].name + " = " + FileSettings[i].defaultValue + "\n";
+  for (const SettingRow& row : SettingRows)
+    if (row.section) text += "[" + std::string(row.section) + "]\n" + row.name + " = " + row.defaultValue + "\n";
   home.Write(text);
   ReadSettingsFile();
   ASSERT_TRUE(SettingsFileFound());

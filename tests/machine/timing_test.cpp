@@ -227,3 +227,32 @@ TEST(PollStreak, TwoReadsWithTheSameAnswerAreNotSkipped) {
     EXPECT_EQ(SkippedPortReadCount(), 0u);
   }
 }
+
+// Events run in time order, and those due at one time in the order of their places: as they
+// were scheduled, or as the places were kept, whatever order they come in.
+namespace {
+std::vector<std::pair<VirtualTime, int>> EventsRun;
+template <int Tag>
+void NoteEvent(VirtualTime due) { EventsRun.push_back({due, Tag}); }
+}  // namespace
+
+TEST(Events, RunInTimeOrderAndTiesInTheOrderOfTheirPlaces) {
+  StartTestMachine();
+  EventsRun.clear();
+  const VirtualTime base = MachineTime() + Milliseconds;
+  const uint64_t kept = ReserveEventPlaces(3);  // places before anything scheduled below
+  ScheduleHostEvent(base + 2, NoteEvent<1>);
+  ScheduleHostEvent(base, NoteEvent<2>);
+  ScheduleHostEvent(base + 2, NoteEvent<3>);
+  ScheduleHostEventInPlace(kept + 2, base + 2, NoteEvent<4>);
+  ScheduleHostEvent(base, NoteEvent<5>);
+  ScheduleHostEventInPlace(kept, base + 2, NoteEvent<6>);
+  ScheduleHostEvent(base + 1, NoteEvent<7>);
+  ScheduleHostEventInPlace(kept + 1, base, NoteEvent<8>);
+  for (int tag : {9, 10, 11, 12}) ScheduleHostEvent(base + 3, tag % 2 ? NoteEvent<9> : NoteEvent<10>);
+  PassUntil(base + 4);
+  const std::vector<std::pair<VirtualTime, int>> expected = {
+      {base, 8},     {base, 2},     {base, 5},     {base + 1, 7}, {base + 2, 6}, {base + 2, 4},
+      {base + 2, 1}, {base + 2, 3}, {base + 3, 9}, {base + 3, 10}, {base + 3, 9}, {base + 3, 10}};
+  EXPECT_EQ(EventsRun, expected);
+}

@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
+#include "hosts/common/run_pipeline.h"
 #include "hosts/hosts.h"
 #include "machine/internal.h"
 #include "machine/settings.h"
@@ -60,10 +62,12 @@ MachineSettings TestMachineSettings(uint32_t heapBytes) {
 void StartTestMachine(uint32_t heapBytes) {
   HostInterface host;
   OpenHeadlessHost(host);
-  PowerOn(host, TestMachineSettings(heapBytes));
+  RunPlan plan;
+  plan.programName = "test";
+  plan.machine = TestMachineSettings(heapBytes);
   static char name[] = "test";
   static char* arguments[] = {name, nullptr};
-  SetCommandLine(1, arguments);
+  PowerOnPlanned(host, std::move(plan), 1, arguments);
 }
 
 TempFolder::TempFolder() {

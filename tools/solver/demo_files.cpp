@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "machine/seam.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 #include "tools/assetc/asset_formats.h"
 
 namespace fs = std::filesystem;

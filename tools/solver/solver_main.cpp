@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/settings.h"
-#include "machine/work_file.h"
+#include "os/values.h"
+#include "os/work_file.h"
 #include "tools/assetc/asset_formats.h"
 #include "tools/solver/demo_files.h"
 #include "tools/solver/solver_play.h"

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "hosts/common/run_pipeline.h"
 #include "machine/seam.h"
 #include "machine/settings.h"
 #include "runtime/program.h"
@@ -452,19 +454,19 @@ void Stopped(int) { Finish(RunStatus::Failed, "the game ended"); }
   signal(SIGTERM, SIG_DFL);
   std::string error;
   if (!Screen.Load("ZanbRel.SGP", error)) Finish(RunStatus::Failed, error);
-  MachineSettings settings;
-  settings.clockSet = true;
-  settings.clockHundredths = Plan.clockHundredths;
+  RunPlan run;
+  run.programName = "Zanbrel";
+  run.machine.clockSet = true;
+  run.machine.clockHundredths = Plan.clockHundredths;
   HostInterface host;
   host.name = "solver";
   host.ShowFrame = ShowFrame;
   host.WaitForInput = WaitForInput;
   host.Stop = Stopped;
   RunDeadline = static_cast<VirtualTime>(Plan.stepLimit + 200) * 200 * Milliseconds;
-  PowerOn(host, settings);
   static char name[] = "ZANBREL.EXE";
   static char* arguments[] = {name, nullptr};
-  SetCommandLine(1, arguments);
+  PowerOnPlanned(host, std::move(run), 1, arguments);
   ProgramMain();
   Finish(RunStatus::Failed, "the game ended");
 }

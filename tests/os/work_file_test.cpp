@@ -1,5 +1,5 @@
 // The one way files are written for good: what lies at the target before, what is there after.
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
