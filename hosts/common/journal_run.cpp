@@ -309,7 +309,7 @@ VirtualTime JournalResumedAt() { return ResumedAt; }
 
 void JournalWaitedInVain() { StartAnew("its replay ran out of keys before its last picture"); }
 
-void StopJournal() {
+void StopJournal(int exitCode) {
   if (Replaying && !StopRequested()) StartAnew("the program ended before its last picture when replayed");
   if (Replaying) {  // stopped while it replayed: the journal stays for the next start
     Replaying = Keeping = false;
@@ -318,6 +318,8 @@ void StopJournal() {
   }
   if (!Keeping) return;
   Keeping = false;
-  if (StopRequested()) LeaveJournal(Writer);
+  // The player's own end is the program's own, with exit code 0 (Escape on the title); a stop
+  // asked for, a run-time error or any other code leaves the journal.
+  if (StopRequested() || exitCode != 0) LeaveJournal(Writer);
   else EndJournal(Writer);
 }

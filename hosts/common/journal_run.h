@@ -33,5 +33,7 @@ bool JournalReplaying();
 // The virtual time at which a resumed game was handed over (0 for a new one).
 VirtualTime JournalResumedAt();
 [[noreturn]] void JournalWaitedInVain();
-// The run ends: by the program's own hand the journal goes, else it stays.
-void StopJournal();
+// The run ends: by the program's own hand with `exitCode` 0 (the player left from the title)
+// the journal goes; after a stop asked for (a closed window, a signal, PC_TIMEOUT) or a
+// run-time error it stays.
+void StopJournal(int exitCode);

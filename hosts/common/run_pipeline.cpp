@@ -148,7 +148,7 @@ void SayWhyNoWindow() {
 }
 
 void StopHost(int exitCode) {
-  StopJournal();
+  StopJournal(exitCode);
   CloseWav();
   NoteOutputDone(WavUnderWay);
   if (Scripted) FinishCaptures();

@@ -451,6 +451,22 @@ TEST(JournalResume, EachRefusalSaysOneLineAndStartsANewGame) {
   }
 }
 
+// A run-time error is no end by the player's hand: level 2 that cannot be read (a FIFO) ends
+// the game with one; the level put back, the next start resumes the game in level 1.
+TEST(JournalResume, ARunTimeErrorLeavesTheJournal) {
+  GamePlace place;
+  const std::string level = place.game.path + "/Zanb0002.Rel", kept = ReadFileBytes(level);
+  ASSERT_EQ(std::remove(level.c_str()), 0);
+  ASSERT_EQ(mkfifo(level.c_str(), 0600), 0);
+  const ProgramRun failed = RunHeadless("Zanbrel", place.game.path, ReadFileBytes(GameDemo), {}, place.Environment());
+  EXPECT_EQ(failed.exitCode, 5) << failed.output;
+  ASSERT_EQ(place.Journals().size(), 1u);
+  std::remove(level.c_str());
+  WriteFileBytes(level, kept);
+  const ProgramRun resumed = RunHeadless("Zanbrel", place.game.path, "", {}, place.Environment());
+  EXPECT_NE(resumed.output.find("goes on where it stopped"), std::string::npos) << resumed.output;
+}
+
 TEST(JournalResume, NewAndOffStartAnew) {
   for (const auto& way : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"--new"}, "on"}, {{}, "new"}, {{}, "off"}}) {
