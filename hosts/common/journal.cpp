@@ -1,6 +1,8 @@
 #include "hosts/common/journal.h"
 
 #include <dirent.h>
+#include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -83,6 +85,20 @@ std::string Escaped(const std::string& text) {
     }
   }
   return escaped;
+}
+
+std::string Unescaped(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned code = 0;
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && std::sscanf(text.c_str() + i + 2, "%2X", &code) == 1) {
+      plain += static_cast<char>(code);
+      i += 3;
+    } else {
+      plain += text[i];
+    }
+  }
+  return plain;
 }
 
 bool ValidKey(uint16_t key) {
@@ -172,9 +188,12 @@ bool MakeStoreFolder(const std::string& store) {
   return true;
 }
 
-bool IsJournalName(const std::string& name) {
-  return name.size() > 8 && name.compare(name.size() - 8, 8, ".journal") == 0;
+bool EndsWith(const std::string& text, const char* ending) {
+  const size_t length = std::strlen(ending);
+  return text.size() > length && text.compare(text.size() - length, length, ending) == 0;
 }
+
+bool IsJournalName(const std::string& name) { return EndsWith(name, ".journal"); }
 
 // Opens a journal of the store and takes its lock; -1 when it is not a regular file or a game
 // holds it.
@@ -206,7 +225,43 @@ void CloseWriter(JournalWriter& writer) {
   if (writer.descriptor >= 0) close(writer.descriptor);
   writer.descriptor = -1;
 }
+
+// The linker's build ID among the notes of the first object loaded: the program itself.
+int FindBuildId(dl_phdr_info* info, size_t, void* found) {
+  std::string& id = *static_cast<std::string*>(found);
+  for (int header = 0; header < info->dlpi_phnum && id.empty(); ++header) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[header];
+    if (segment.p_type != PT_NOTE) continue;
+    const auto* at = reinterpret_cast<const uint8_t*>(info->dlpi_addr + segment.p_vaddr);
+    const uint8_t* end = at + segment.p_memsz;
+    while (at + sizeof(ElfW(Nhdr)) <= end) {
+      const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
+      const uint8_t* name = at + sizeof(ElfW(Nhdr));
+      const uint8_t* description = name + ((note->n_namesz + 3) & ~3u);
+      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0 &&
+          description + note->n_descsz <= end) {
+        for (uint32_t i = 0; i < note->n_descsz; ++i) {
+          char digits[3];
+          std::snprintf(digits, sizeof digits, "%02x", description[i]);
+          id += digits;
+        }
+        break;
+      }
+      at = description + ((note->n_descsz + 3) & ~3u);
+    }
+  }
+  return 1;  // the first object is the program itself
+}
 }  // namespace
+
+std::string JournalProgramBuild() {
+  std::string id;
+  dl_iterate_phdr(FindBuildId, &id);
+  if (!id.empty()) return "build-" + id;
+  std::string bytes;
+  if (ReadRegularFile("/proc/self/exe", 256 << 20, bytes) != 0) return "unknown";
+  return Sha256Hex(bytes);
+}
 
 std::string JournalLine(const std::string& record) {
   char check[CheckLength + 2];
@@ -384,14 +439,14 @@ void SweepJournals(const std::string& store) {
   if (!folder) return;
   while (const dirent* entry = readdir(folder)) {
     const std::string name = entry->d_name;
-    if (!IsJournalName(name)) continue;
+    if (!IsJournalName(name) && !EndsWith(name, ".journal.refused")) continue;
     const std::string path = store + "/" + name;
     const int descriptor = HoldJournal(path);
     if (descriptor < 0) continue;
     std::string gameFolder;
     struct stat info{};
-    if (ParseJournalFolder(ReadHeld(descriptor, 4096), gameFolder) && gameFolder.find('\\') == std::string::npos &&
-        stat(gameFolder.c_str(), &info) != 0 && errno == ENOENT)
+    if (ParseJournalFolder(ReadHeld(descriptor, 4096), gameFolder) &&
+        stat(Unescaped(gameFolder).c_str(), &info) != 0 && errno == ENOENT)
       unlink(path.c_str());
     close(descriptor);
   }

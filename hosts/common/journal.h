@@ -89,6 +89,9 @@ bool ParseJournalFolder(const std::string& text, std::string& folder);
 // then waits until its last moment.
 std::string JournalReplayScript(const Journal& journal);
 
+// The build of the program running, as the header keeps it: the linker's build ID read from
+// the program's own notes in memory, or without one the digest of the program's file.
+std::string JournalProgramBuild();
 // The PC's settings and the command line as the header keeps them.
 struct MachineSettings;
 std::string JournalSettingsText(const MachineSettings& machine);
@@ -104,7 +107,8 @@ std::string JournalMismatch(const Journal& journal, const JournalHeader& now, co
 
 // The store's folder ("" when there is no home to put it in).
 std::string JournalStoreFolder();
-// Removes the journals that no game holds whose game folders no longer exist.
+// Removes the journals that no game holds (and those set aside) whose game folders no longer
+// exist.
 void SweepJournals(const std::string& store);
 
 // A journal open for writing: its records go to the file as they come; it is made durable

@@ -1,8 +1,6 @@
 #include "hosts/common/journal_run.h"
 
-#include <elf.h>
 #include <limits.h>
-#include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -50,46 +48,9 @@ std::string CurrentFolder() {
   return getcwd(path, sizeof path) ? path : "";
 }
 
-// The build of the program: the linker's build ID, read from the program's own notes in
-// memory; without one, the digest of the program's file.
-int FindBuildId(dl_phdr_info* info, size_t, void* found) {
-  std::string& id = *static_cast<std::string*>(found);
-  for (int header = 0; header < info->dlpi_phnum && id.empty(); ++header) {
-    const ElfW(Phdr)& segment = info->dlpi_phdr[header];
-    if (segment.p_type != PT_NOTE) continue;
-    const auto* at = reinterpret_cast<const uint8_t*>(info->dlpi_addr + segment.p_vaddr);
-    const uint8_t* end = at + segment.p_memsz;
-    while (at + sizeof(ElfW(Nhdr)) <= end) {
-      const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(at);
-      const uint8_t* name = at + sizeof(ElfW(Nhdr));
-      const uint8_t* description = name + ((note->n_namesz + 3) & ~3u);
-      if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0 &&
-          description + note->n_descsz <= end) {
-        for (uint32_t i = 0; i < note->n_descsz; ++i) {
-          char digits[3];
-          std::snprintf(digits, sizeof digits, "%02x", description[i]);
-          id += digits;
-        }
-        break;
-      }
-      at = description + ((note->n_descsz + 3) & ~3u);
-    }
-  }
-  return 1;  // the first object is the program itself
-}
-
-std::string ProgramVersion() {
-  std::string id;
-  dl_iterate_phdr(FindBuildId, &id);
-  if (!id.empty()) return "build-" + id;
-  std::string bytes;
-  if (ReadRegularFile("/proc/self/exe", 256 << 20, bytes) != 0) return "unknown";
-  return Sha256Hex(bytes);
-}
-
 JournalHeader HeaderNow(const MachineSettings& machine, int argc, char** argv) {
   JournalHeader header;
-  header.version = ProgramVersion();
+  header.version = JournalProgramBuild();
   header.program = Program;
   header.folder = GameFolder;
   header.settings = JournalSettingsText(machine);

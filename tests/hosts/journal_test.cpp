@@ -528,9 +528,12 @@ TEST(JournalStore, JournalsOfFoldersGoneAreRemoved) {
     fs::create_directories(fs::path(place.state.path) / "zanbrel");
     fs::copy_file(journal, fs::path(place.state.path) / "zanbrel" / fs::path(journal).filename(),
                   fs::copy_options::none);
+    fs::copy_file(journal, fs::path(place.state.path) / "zanbrel" / (fs::path(journal).filename().string() + ".refused"),
+                  fs::copy_options::none);
   }
   // The copy names a folder that no longer exists; the game of this folder keeps its own.
   LeaveAGame(place);
+  EXPECT_TRUE(place.Journals(".refused").empty()) << "one set aside goes with its folder too";
   const std::vector<std::string> left = place.Journals();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(ReadJournal(left[0]).header.folder, place.game.path);
