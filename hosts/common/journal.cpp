@@ -414,13 +414,16 @@ std::string JournalCommandText(int argc, char** argv) {
   return text;
 }
 
-std::string JournalMismatch(const Journal& journal, const JournalHeader& now, const std::string& folder) {
+std::string JournalMismatch(const Journal& journal, const JournalHeader& now, const std::string& folder,
+                            bool& forGood) {
   const JournalHeader& then = journal.header;
+  forGood = false;
+  if (then.settings != now.settings) return "the PC's settings differ (" + then.settings + " then)";
+  if (then.command != now.command) return "the command line differs";
+  forGood = true;
   if (then.program != now.program) return "it is a journal of another program";
   if (then.folder != Escaped(now.folder)) return "it is a journal of another folder";
   if (then.version != now.version) return "it was kept by another build of the game";
-  if (then.settings != now.settings) return "the PC's settings differ (" + then.settings + " then)";
-  if (then.command != now.command) return "the command line differs";
   for (const JournalFile& file : journal.files)
     if (FileDigest(folder + "/" + file.entry) != file.digest) return "the data file " + file.entry + " differs";
   return "";

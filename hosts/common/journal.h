@@ -99,7 +99,10 @@ std::string JournalCommandText(int argc, char** argv);
 
 // Why the journal cannot be replayed here, or "": its program, version, settings or command
 // line differ from this run's, or a data file it read is not the same now (read from `folder`).
-std::string JournalMismatch(const Journal& journal, const JournalHeader& now, const std::string& folder);
+// `forGood` tells whether it never can be (another build, a data file changed) or only not
+// in this run (the PC's settings or the command line differ: a start with the journal's may).
+std::string JournalMismatch(const Journal& journal, const JournalHeader& now, const std::string& folder,
+                            bool& forGood);
 
 // ---- The native store -------------------------------------------------------------------
 // $XDG_STATE_HOME/zanbrel (default ~/.local/state/zanbrel): one journal a running game, named

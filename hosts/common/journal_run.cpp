@@ -64,6 +64,11 @@ void SayRefused(const std::string& why) {
                Program, why.c_str(), (Writer.path + ".refused").c_str());
 }
 
+void SayNotNow(const std::string& why) {
+  std::fprintf(stderr, "%s: the game left unfinished here is not resumed, %s; a new game starts (the old journal stays for a start like its own: %s).\n",
+               Program, why.c_str(), Writer.path.c_str());
+}
+
 // The journal cannot be written (a full disk): said once, and kept as far as it got.
 void NoteWriteFailure() {
   if (!Keeping) return;
@@ -229,14 +234,20 @@ bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string&
     EndJournal(Writer);
     return false;
   }
-  machine.clockSet = true;
-  machine.clockHundredths = Resumed.header.clockHundredths;
-  why = JournalMismatch(Resumed, HeaderNow(machine, argc, argv), GameFolder);
-  if (!why.empty()) {
+  bool forGood = false;
+  why = JournalMismatch(Resumed, HeaderNow(machine, argc, argv), GameFolder, forGood);
+  if (!why.empty() && forGood) {
     SayRefused(why);
     SetJournalAside(Writer);
     return false;
   }
+  if (!why.empty()) {  // a start with the journal's own settings may resume it: it stays
+    SayNotNow(why);
+    LeaveJournal(Writer);
+    return false;
+  }
+  machine.clockSet = true;
+  machine.clockHundredths = Resumed.header.clockHundredths;
   Resuming = true;
   ResumedAt = Resumed.last.time;
   script = ResumeScript(JournalReplayScript(Resumed) + "down Pause\n", script);

@@ -437,9 +437,17 @@ TEST(JournalResume, EachRefusalSaysOneLineAndStartsANewGame) {
     EXPECT_NE(run.output.find(refusal.said), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("goes on where it stopped"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("not resumed", said + 1), std::string::npos) << "said once: " << run.output;
-    // Nothing lost: the journal is set aside as it was; the new game keeps a journal of its own.
-    EXPECT_EQ(ReadFileBytes(path + ".refused"), kept);
-    EXPECT_EQ(place.Journals().size(), 1u);
+    // Nothing lost: a journal that can never be resumed is set aside as it was; one that a
+    // start with its own settings and command line can resume stays. The new game keeps a
+    // journal of its own.
+    const bool forGood = refusal.setting.empty() && std::string(refusal.what) != "another command line";
+    if (forGood) {
+      EXPECT_EQ(ReadFileBytes(path + ".refused"), kept);
+    } else {
+      EXPECT_EQ(ReadFileBytes(path), kept);
+      EXPECT_FALSE(fs::exists(path + ".refused"));
+    }
+    EXPECT_EQ(place.Journals().size(), forGood ? 1u : 2u);
     // A new game: one second after power-on, the title, as a run with no journal shows it.
     TempFolder fresh;
     CopyGameFolder(fresh.path);
