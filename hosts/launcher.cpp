@@ -40,7 +40,7 @@ bool Scripted = false;
 bool Paced = false;
 bool PoweredOn = false;
 // The places of the WAV file and the recording among the outputs under way (end_at_once.h).
-int WavUnderWay = -1, RecordUnderWay = -1;
+int WavUnderWay = -1, RecordUnderWay = -1, FilmUnderWay = -1;
 
 // The largest script read: far more than the recording of hours of play.
 constexpr size_t LargestScript = 16 << 20;
@@ -130,8 +130,8 @@ void FilmedFrame(const Frame& frame) {
 
 void FinishFilm() {
   if (HostSettings.film.empty()) return;
-  const std::string text = FilmText();
-  if (!WriteOutputFile(HostSettings.film, text.data(), text.size())) ReportOutputLost("PC_FILM", HostSettings.film, errno);
+  if (!FinishFilmFile()) ReportOutputLost("PC_FILM", HostSettings.film, errno);
+  NoteOutputDone(FilmUnderWay);
 }
 
 void StopHost(int exitCode) {
@@ -305,7 +305,9 @@ void StartFilmOutput(HostInterface& host) {
   if (HostSettings.film.empty() && HostSettings.filmSnaps.empty()) return;
   host.ShowFrame = FilmedFrame;
   if (HostSettings.film.empty()) return;
-  StartFilm(true);
+  StartFilm(false);
+  if (!StartFilmFile(HostSettings.film)) SetupError("PC_FILM", "cannot write", HostSettings.film, errno);
+  FilmUnderWay = NoteOutputUnderWay("PC_FILM", HostSettings.film);
   if (host.audioRate == 0) host.audioRate = WavRate;
   host.AudioSamples = HeardSamples;
 }
