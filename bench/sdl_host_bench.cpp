@@ -486,11 +486,12 @@ std::vector<Presented> PresentedUntil(const std::string& displayName, const std:
 // The yardstick on the path presenting at these rates, playing a tone where `sound` (where the
 // program's own sound device was awake in the span), measured for `seconds` after a second to
 // settle.
+// With `fullScreen`, the yardstick covers the screen as the program does with PC_FULLSCREEN=1.
 Span MeasureBare(const std::string& displayName, const std::string& folder, const std::string& render,
-                 const Presented& rates, double seconds, bool sound) {
+                 const Presented& rates, double seconds, bool sound, bool fullScreen = false) {
   const pid_t bare = Start(displayName, folder,
                            {SDL_BENCH_YARDSTICK, render, "60", Number(rates.whole), Number(rates.parts),
-                            Number(rates.share), sound ? "sound" : "silent"},
+                            Number(rates.share), sound ? "sound" : "silent", fullScreen ? "fullscreen" : "window"},
                            render, "", "bare.log");
   Sleep(1.0);
   const Span span = MeasureSpan(bare, seconds);
@@ -816,13 +817,21 @@ int main(int argc, char** argv) {
     const int wideNumber = StartDisplay(wide, "1920x1080x24");
     if (wideNumber >= 0) {
       Settings = {"PC_FULLSCREEN=1", "PC_FILTER=sharp"};
-      const Run play = MeasureRun(":" + std::to_string(wideNumber), folders[0], program, "surface", RouteScript,
-                                  "play.log", true, SpansFrom(game), measured);
+      const std::string wideName = ":" + std::to_string(wideNumber);
+      const Run play = MeasureRun(wideName, folders[0], program, "surface", RouteScript, "play.log", true,
+                                  SpansFrom(game), measured);
+      const Presented before =
+          PresentedUntil(wideName, program, "surface", {{folders[1], RouteScript}}, SpansFrom(game))[0];
       Settings.clear();
+      const Presented rates = PresentedInSpan(before, play.presented, play.spanSeconds);
+      const Span bare = MeasureBare(wideName, folders[0], "surface", rates, measured, play.span.soundShare > 0, true);
       clean = clean && EndedCleanly(play.status);
-      std::printf("surface  full screen 1920 x 1080, sharp: still %s %%, play %s %%, %s KiB playing\n",
+      std::printf("surface  full screen 1920 x 1080, sharp: still %s %%, play %s %% (of which sound %s %%), %s KiB "
+                  "playing; bare program %s %% (of which sound %s %%): %s times\n",
                   Figure(play.still.share, 1).c_str(), Figure(play.span.share, 1).c_str(),
-                  Figure(static_cast<double>(play.span.resident), 0).c_str());
+                  Figure(play.span.soundShare, 1).c_str(), Figure(static_cast<double>(play.span.resident), 0).c_str(),
+                  Figure(bare.share, 1).c_str(), Figure(bare.soundShare, 1).c_str(),
+                  Ratio(play.span.share, bare.share).c_str());
       PrintTiming("surface", "full screen", play.timing);
       kill(wide, SIGTERM);
       waitpid(wide, nullptr, 0);

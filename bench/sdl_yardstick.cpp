@@ -9,8 +9,10 @@
 // Between frames it waits in SDL_WaitEventTimeout, as the host does. With "sound", it plays a
 // quiet tone as the host plays the PC's sound: one device at 48 kHz, mono, 16 bits, 512
 // samples a period, fed through SDL's queue at each frame with about 20 ms waiting.
+// With "fullscreen", the window covers the screen (as the host's PC_FULLSCREEN=1) and the
+// picture is placed 4:3 in it, as tall as the screen.
 // Usage: sdl_yardstick gl|surface seconds [whole a second] [parts a second] [% of the picture a part]
-//        [sound]
+//        [sound|silent] [fullscreen]
 #include <SDL.h>
 #include <time.h>
 
@@ -63,10 +65,11 @@ int main(int argc, char** argv) {
   const int block = std::clamp(static_cast<int>(blockArea / blockHeight), 1, Width / 2);
   const int top = (Height - blockHeight) / 2;
   const bool sound = argc > 6 && std::strcmp(argv[6], "sound") == 0;
+  const bool fullScreen = argc > 7 && std::strcmp(argv[7], "fullscreen") == 0;
   if (surfacePath) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Window* window = SDL_CreateWindow("yardstick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width * Scale,
-                                        ScaledHeight, 0);
+                                        ScaledHeight, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (window == nullptr) return 1;
   std::vector<Uint32> picture(Width * Height, Background);
   SDL_Renderer* renderer = nullptr;
@@ -129,8 +132,11 @@ int main(int argc, char** argv) {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) return 1;
-    auto scaled = [](const SDL_Rect& r) {
-      return SDL_Rect{r.x * Scale, r.y * ScaledHeight / Height, r.w * Scale, r.h * ScaledHeight / Height};
+    // The picture 4:3, as tall as the window, in its middle.
+    const int placedHeight = surface->h, placedWidth = surface->h * 4 / 3, left = (surface->w - placedWidth) / 2;
+    auto scaled = [&](const SDL_Rect& r) {
+      return SDL_Rect{left + r.x * placedWidth / Width, r.y * placedHeight / Height, r.w * placedWidth / Width,
+                      r.h * placedHeight / Height};
     };
     const Uint32 background = SDL_MapRGB(surface->format, 0x20, 0x20, 0x30);
     SDL_Rect places[2] = {scaled(oldBlock), scaled(newBlock)};
