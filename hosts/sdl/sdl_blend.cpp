@@ -16,44 +16,7 @@ void BlendRowScalar(const uint32_t* a, const uint32_t* b, uint32_t weight, uint3
   for (size_t x = 0; x < count; ++x) out[x] = BlendPixel(a[x], b[x], weight);
 }
 
-void BlendRowWeightedScalar(const uint32_t* a, const uint32_t* b, const uint8_t* weights, uint32_t* out, size_t count) {
-  for (size_t x = 0; x < count; ++x) out[x] = BlendPixel(a[x], b[x], weights[x]);
-}
-
 #if defined(__SSE2__)
-// Two pixels' bytes widened to 16 bits, each blended by its own weight and keep.
-__m128i BlendWide(__m128i a, __m128i b, __m128i keep, __m128i mix) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep), _mm_mullo_epi16(b, mix)), 8);
-}
-
-// The weights of two pixels, each over its pixel's four 16-bit lanes.
-__m128i SpreadWeights(uint32_t first, uint32_t second) {
-  return _mm_set_epi16(static_cast<short>(second), static_cast<short>(second), static_cast<short>(second),
-                       static_cast<short>(second), static_cast<short>(first), static_cast<short>(first),
-                       static_cast<short>(first), static_cast<short>(first));
-}
-
-void BlendRowWeighted(const uint32_t* a, const uint32_t* b, const uint8_t* weights, uint32_t* out, size_t count) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i whole = _mm_set1_epi16(256);
-  const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  size_t x = 0;
-  for (; x + 4 <= count; x += 4) {
-    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-    const __m128i mixLow = SpreadWeights(weights[x], weights[x + 1]);
-    const __m128i mixHigh = SpreadWeights(weights[x + 2], weights[x + 3]);
-    const __m128i low = BlendWide(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero),
-                                  _mm_sub_epi16(whole, mixLow), mixLow);
-    const __m128i high = BlendWide(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero),
-                                   _mm_sub_epi16(whole, mixHigh), mixHigh);
-    const __m128i blended = _mm_packus_epi16(low, high);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                     _mm_or_si128(_mm_and_si128(pa, top), _mm_andnot_si128(top, blended)));
-  }
-  BlendRowWeightedScalar(a + x, b + x, weights + x, out + x, count - x);
-}
-
 // Four pixels: their bytes widened to 16 bits, each a × keep + b × weight (at most 255 × 256, so
 // no lane overflows), shifted back and narrowed; the top byte of each pixel from `a`.
 void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t count) {
@@ -78,9 +41,5 @@ void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* o
 #else
 void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t count) {
   BlendRowScalar(a, b, weight, out, count);
-}
-
-void BlendRowWeighted(const uint32_t* a, const uint32_t* b, const uint8_t* weights, uint32_t* out, size_t count) {
-  BlendRowWeightedScalar(a, b, weights, out, count);
 }
 #endif

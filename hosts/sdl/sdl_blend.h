@@ -11,6 +11,3 @@ uint32_t BlendPixel(uint32_t a, uint32_t b, uint32_t weight);
 void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t count);
 // The same, a pixel at a time, on every machine.
 void BlendRowScalar(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t count);
-// `count` pixels of `out`, each its own weight (`weights`, of 256; 0 keeps `a`'s pixel as it is).
-void BlendRowWeighted(const uint32_t* a, const uint32_t* b, const uint8_t* weights, uint32_t* out, size_t count);
-void BlendRowWeightedScalar(const uint32_t* a, const uint32_t* b, const uint8_t* weights, uint32_t* out, size_t count);

@@ -27,8 +27,6 @@ struct SurfaceState {
   // and the blend of the two.
   std::vector<uint8_t> upper, lower, blended;
   int upperRow = -1, lowerRow = -1;
-  bool columnsBlend = false;           // some placed columns fall between two picture pixels
-  std::vector<uint32_t> nextColumns;   // for each placed column, the picture pixel after its own
 };
 SurfaceState Surface;
 
@@ -37,22 +35,18 @@ int FirstPlaced(const AxisScale& scale, int source) {
   return static_cast<int>(std::lower_bound(scale.source.begin(), scale.source.end(), source) - scale.source.begin());
 }
 
-// Makes placed columns [dx0, dx1) of picture row `sy` into `row`, `bytes` a pixel: each placed
-// pixel the picture pixel it shows, blended with the next one by the column's weight where the
-// columns fall between two picture pixels.
+// Makes placed columns [dx0, dx1) of picture row `sy` into `row`, `bytes` a pixel.
 void MakeRow(const ShownPicture& shown, int sy, int dx0, int dx1, int bytes, std::vector<uint8_t>& row) {
   row.resize(static_cast<size_t>(dx1 - dx0) * bytes);
   const uint32_t* source = shown.pixels.data() + static_cast<size_t>(sy) * shown.width;
   const int* columns = Surface.columns.source.data();
+  const uint8_t* weights = Surface.columns.weight.data();
   if (bytes == 4) {
     auto* out = reinterpret_cast<uint32_t*>(row.data());
-    for (int dx = dx0; dx < dx1; ++dx) out[dx - dx0] = source[columns[dx]];
-    if (!Surface.columnsBlend) return;
-    Surface.nextColumns.resize(static_cast<size_t>(dx1 - dx0));
-    const int last = shown.width - 1;
-    for (int dx = dx0; dx < dx1; ++dx) Surface.nextColumns[dx - dx0] = source[std::min(columns[dx] + 1, last)];
-    BlendRowWeighted(out, Surface.nextColumns.data(), Surface.columns.weight.data() + dx0, out,
-                     static_cast<size_t>(dx1 - dx0));
+    for (int dx = dx0; dx < dx1; ++dx) {
+      const int sx = columns[dx];
+      out[dx - dx0] = weights[dx] == 0 ? source[sx] : BlendPixel(source[sx], source[sx + 1], weights[dx]);
+    }
     return;
   }
   for (int dx = dx0; dx < dx1; ++dx)  // formats of other sizes go nearest-neighbour
@@ -170,8 +164,6 @@ void DrawToSurface(SDL_Surface* surface, const ShownPicture& shown, const std::v
   if (place.w != Surface.placedWidth || place.h != Surface.placedHeight || shown.width != Surface.pictureWidth ||
       shown.height != Surface.pictureHeight || filter != Surface.filter) {
     MakeAxisScale(shown.width, place.w, filter, Surface.columns);
-    Surface.columnsBlend = std::any_of(Surface.columns.weight.begin(), Surface.columns.weight.end(),
-                                       [](uint8_t weight) { return weight != 0; });
     MakeAxisScale(shown.height, place.h, filter, Surface.rows);
     Surface.placedWidth = place.w;
     Surface.placedHeight = place.h;

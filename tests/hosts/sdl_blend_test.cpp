@@ -64,39 +64,5 @@ TEST(SdlBlend, TheVectorRowIsTheScalarRowByteForByte) {
   }
 }
 
-TEST(SdlBlend, TheVectorRowOfWeightsIsTheScalarRowByteForByte) {
-  std::mt19937 random(380);
-  constexpr size_t Longest = 1443;  // a row full screen (1440 wide) and the tails
-  std::vector<uint32_t> a(Longest + 3), b(Longest + 3);
-  std::vector<uint8_t> weights(Longest + 3);
-  for (size_t i = 0; i < a.size(); ++i) {
-    a[i] = random();
-    b[i] = random();
-    weights[i] = static_cast<uint8_t>(i % 5 == 0 ? 0 : random());  // runs of whole pixels among blended ones
-  }
-  a[0] = b[0] = 0xFFFFFFFFu, weights[0] = 255;
-  a[1] = 0, b[1] = 0xFFFFFFFFu, weights[1] = 1;
-  for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{6}, size_t{9}, Longest}) {
-    for (size_t offset = 0; offset < 3; ++offset) {
-      std::vector<uint32_t> vector(count + 1, 0x5A5A5A5Au), scalar(count + 1, 0x5A5A5A5Au);
-      BlendRowWeighted(a.data() + offset, b.data() + offset, weights.data() + offset, vector.data(), count);
-      BlendRowWeightedScalar(a.data() + offset, b.data() + offset, weights.data() + offset, scalar.data(), count);
-      ASSERT_EQ(vector, scalar) << count << " pixels from " << offset;
-      EXPECT_EQ(vector[count], 0x5A5A5A5Au) << "nothing written past the row";
-      for (size_t x = 0; x < count; ++x) {
-        ASSERT_EQ(scalar[x], BlendByBytes(a[offset + x], b[offset + x], weights[offset + x])) << x;
-        if (weights[offset + x] == 0) {
-          ASSERT_EQ(scalar[x], a[offset + x]) << "a whole pixel is kept as it is";
-        }
-      }
-    }
-  }
-  // Blended in place, as a row is made.
-  std::vector<uint32_t> inPlace(a.begin(), a.begin() + 37), expected(37);
-  BlendRowWeightedScalar(a.data(), b.data(), weights.data(), expected.data(), 37);
-  BlendRowWeighted(inPlace.data(), b.data(), weights.data(), inPlace.data(), 37);
-  EXPECT_EQ(inPlace, expected);
-}
-
 }  // namespace
 #endif
