@@ -33,8 +33,8 @@ bool Resuming = false;  // the run replays the folder's unfinished game first
 bool Filmed = false;  // a film is made (for its file, or kept for the front)
 bool PoweredOn = false;
 uint32_t MixedRate = 0;
-// The places of the WAV file and the recording among the outputs under way (end_at_once.h).
-int WavUnderWay = -1, RecordUnderWay = -1;
+// The places of the WAV file, the recording and the film among the outputs under way (end_at_once.h).
+int WavUnderWay = -1, RecordUnderWay = -1, FilmUnderWay = -1;
 // The speed utility ends on a cleared screen: one line at the end says what it wrote into
 // Go.Bat, which was this before the run.
 std::string GoBatBefore;
@@ -130,8 +130,8 @@ void JournalHandedOver(const Frame& picture) {
 void FinishFilm() {
   const std::string& path = Plan.outputs.film;
   if (path.empty()) return;
-  const std::string text = FilmText();
-  if (!WriteOutputFile(path, text.data(), text.size())) ReportOutputLost("PC_FILM", path, errno);
+  if (!FinishFilmFile()) ReportOutputLost("PC_FILM", path, errno);
+  NoteOutputDone(FilmUnderWay);
 }
 
 // True when it said so: the run was a full one, and that line is its last word.
@@ -189,8 +189,10 @@ void StartFilmOutput(HostInterface& host) {
   if (!Filmed && Plan.outputs.filmSnaps.empty()) return;
   host.ShowFrame = FilmedFrame;
   if (!Filmed) return;
-  StartFilm(!Plan.outputs.film.empty());
+  StartFilm(false);
   if (Plan.outputs.film.empty()) return;
+  if (!StartFilmFile(Plan.outputs.film)) SetupError("PC_FILM", "cannot write", Plan.outputs.film, errno);
+  FilmUnderWay = NoteOutputUnderWay("PC_FILM", Plan.outputs.film);
   if (host.audioRate == 0) host.audioRate = WavRate;
   host.AudioSamples = HeardSamples;
 }
