@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "hosts/common/sha256.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 namespace {
 // A digest of bytes in eight lanes of 64 bits, eight bytes a lane and step: fast enough to take
