@@ -28,6 +28,7 @@ struct WaiterState {
   uint64_t lastLook = 0;       // wall time the waiter last looked at the events
   uint64_t lastPoll = 0;
   VirtualTime waitedFrom = NeverTime;  // when the PC last asked for input
+  VirtualTime offered = 0;             // the time the last wait at a clock standing still gave
 };
 WaiterState Waiter;
 
@@ -105,7 +106,12 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
   SDL_Event event;
   const uint64_t start = WallNanoseconds();
   const bool arrived = SDL_WaitEventTimeout(&event, WaitSlice) != 0;
-  const VirtualTime when = now + std::max<uint64_t>(WallNanoseconds() - start, Microseconds);
+  // Each answer lies past the one before: the same time twice would tell the machine that no
+  // input can come any more (as when a script has run out), and two waits that events waiting
+  // already ended take less than a microsecond each.
+  VirtualTime when = now + std::max<uint64_t>(WallNanoseconds() - start, Microseconds);
+  if (when <= Waiter.offered) when = Waiter.offered + Microseconds;
+  Waiter.offered = when;
   if (arrived) {
     HandleSdlEvent(event, when);
     while (SDL_PollEvent(&event) != 0) HandleSdlEvent(event, when);
