@@ -81,9 +81,16 @@ export async function startChromium() {
   };
   // A browser that went away is its end, said once; a pipe's failure with it is no error.
   for (const stream of [toBrowser, fromBrowser, child.stderr]) stream.on('error', () => {});
+  // Its end is the main process's: the browser's helpers may hold its pipes a while longer.
+  // What it wrote to the last is read first, for a moment at most.
   const exited = new Promise((resolve) => {
     child.on('error', (problem) => { end(`Chromium (${program}) cannot start: ${problem.message}`); resolve(); });
-    child.on('close', (code, signal) => { end(chromiumEnd(code, signal, log)); resolve(); });
+    child.on('exit', (code, signal) => {
+      const settle = () => { end(chromiumEnd(code, signal, log)); resolve(); };
+      if (child.stderr.readableEnded) return settle();
+      const timer = setTimeout(settle, 500);
+      child.stderr.once('end', () => { clearTimeout(timer); settle(); });
+    });
   });
   fromBrowser.on('data', (data) => {
     buffered += data.toString('utf8');
