@@ -5,9 +5,16 @@
 #pragma once
 #include <string>
 
-// Opens (and makes) the game folder in `saveFolder` and refreshes its data. False with the
-// reason in `error`: the folder is a link or no folder, or a file could not be written.
-bool OpenGameFolder(const std::string& saveFolder, std::string& error);
+// Opens (and makes) the game folder in `saveFolder` and, with `refresh`, refreshes its data
+// (without, the folder's own files are the game's, as a player who keeps levels of their own
+// has them). False with the reason in `error`: the folder is a link or no folder, or a file
+// could not be written.
+bool OpenGameFolder(const std::string& saveFolder, bool refresh, std::string& error);
+// The SHA-256 (32 bytes) of the game's data in the folder: every regular file but the
+// high-score table and Go.Bat, by name.
+std::string GameDataDigest();
+// The SHA-256 (32 bytes) of the folder's high-score table (of nothing when there is none).
+std::string GameTableDigest();
 void CloseGameFolder();
 // The game folder's path ("" when none is open).
 const std::string& GameFolderPath();

@@ -10,20 +10,20 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "hosts/common/go_bat.h"
-#include "hosts/common/read_file.h"
 #include "hosts/common/render.h"
-#include "hosts/common/sha256.h"
-#include "hosts/libretro/core_data.h"
+#include "hosts/libretro/core_film.h"
 #include "hosts/libretro/core_folder.h"
 #include "hosts/libretro/core_input.h"
 #include "hosts/libretro/core_pc.h"
 #include "hosts/libretro/core_state.h"
+#include "machine/settings.h"
 
 namespace {
 retro_environment_t Environment = nullptr;
@@ -39,10 +39,11 @@ std::vector<int16_t> Stereo;
 std::vector<CoreKey> TurnKeys;
 bool Loaded = false;
 bool ShutdownAsked = false;
-// The high-score table's digest when the program under way started (a save state carries it).
-std::string TableDigest;
-
-constexpr size_t LargestTable = 1 << 16;
+CoreFilmSink FilmSink = nullptr;
+uint64_t LastFilmed = 0;
+// The digests of the game's data and high-score table when the program under way started (a
+// save state carries them).
+std::string DataDigest, TableDigest;
 
 void Say(retro_log_level level, const char* format, ...) {
   char line[512];
@@ -66,6 +67,7 @@ const retro_variable CoreOptions[] = {
     {"zanbrel_volume", "Volume (percent); 100|90|80|70|60|50|40|30|20|10|0"},
     {"zanbrel_factor", "Delay factor at the next start, larger plays calmer (Go.Bat: as the speed utility wrote it); "
                        "Go.Bat|none|0.50|0.75|1.00|1.25|1.50|1.75|2.00|2.50|3.00"},
+    {"zanbrel_data", "Game data at the next start (keep: the folder's own files as they are); refresh|keep"},
     {"zanbrel_speedset", "Measure the speed at the next start (the speed utility, then the game); off|on"},
     {nullptr, nullptr},
 };
@@ -84,37 +86,18 @@ int Volume() {
 }
 
 // ---- The run -----------------------------------------------------------------------------------
-uint32_t LocalClockHundredths() {
+// The time of day at power-on: PC_CLOCK of the frontend's environment, as for every host of the
+// PC (a bad value is said and left aside: it must not end the frontend), else the local time.
+uint32_t PowerOnClock() {
+  if (const char* clock = std::getenv("PC_CLOCK")) {
+    uint32_t hundredths = 0;
+    if (ParseClock(clock, hundredths)) return hundredths;
+    Say(RETRO_LOG_WARN, "PC_CLOCK: bad value %s (HH:MM:SS.hh): the local time is taken", ShownValue(clock).c_str());
+  }
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
-}
-
-std::string RawDigest(const std::string& bytes) {
-  const std::string hex = Sha256Hex(bytes);
-  std::string raw;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) raw.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return raw;
-}
-
-// The digest of the data the core carries: a state of another build's data is not this game's.
-std::string DataDigest() {
-  std::string all;
-  for (int i = 0; i < CoreDataFileCount; ++i) {
-    all += CoreDataFiles[i].name;
-    all.push_back('\0');
-    all.append(reinterpret_cast<const char*>(CoreDataFiles[i].bytes), CoreDataFiles[i].size);
-  }
-  return RawDigest(all);
-}
-
-std::string ReadTableDigest() {
-  EnterGameFolder();
-  std::string table;
-  const int error = ReadRegularFile("Zanbrel.Hig", LargestTable, table);
-  LeaveGameFolder();
-  return RawDigest(error == 0 ? table : std::string());
 }
 
 std::string GoBatFactorInFolder() {
@@ -124,10 +107,22 @@ std::string GoBatFactorInFolder() {
   return factor;
 }
 
+// The frame the PC stands at goes to the film, once.
+void FilmShownFrame() {
+  const Frame& frame = CoreShownFrame();
+  if (!FilmSink || frame.number == 0 || frame.number == LastFilmed) return;
+  LastFilmed = frame.number;
+  FilmSink(frame);
+}
+
 bool StartPlan(const CorePlan& plan, const std::vector<CoreKeyEvent>& replay, uint64_t replayTo) {
   ForgetCoreInput();
-  TableDigest = ReadTableDigest();
-  return StartCorePc(plan, replay, replayTo);
+  DataDigest = GameDataDigest();
+  TableDigest = GameTableDigest();
+  LastFilmed = 0;
+  const bool started = StartCorePc(plan, replay, replayTo);
+  if (started) FilmShownFrame();
+  return started;
 }
 
 // The game with the factor of the options, or of Go.Bat.
@@ -135,7 +130,7 @@ void StartGame() {
   CorePlan plan;
   const std::string chosen = OptionValue("zanbrel_factor");
   plan.factor = chosen.empty() || chosen == "Go.Bat" ? GoBatFactorInFolder() : chosen == "none" ? "" : chosen;
-  plan.clockHundredths = LocalClockHundredths();
+  plan.clockHundredths = PowerOnClock();
   StartPlan(plan, {}, 1);
 }
 
@@ -150,7 +145,7 @@ void StartFirstProgram() {
   }
   CorePlan plan;
   plan.program = CoreProgram::Speedset;
-  plan.clockHundredths = LocalClockHundredths();
+  plan.clockHundredths = PowerOnClock();
   StartPlan(plan, {}, 1);
 }
 
@@ -207,7 +202,7 @@ void PlaySound() {
 CoreState StateNow() {
   CoreState state;
   state.plan = CoreRunPlan();
-  state.dataDigest = DataDigest();
+  state.dataDigest = DataDigest;
   state.tableDigest = TableDigest;
   state.turn = CoreTurn();
   state.keys = CoreKeyLog();
@@ -216,11 +211,11 @@ CoreState StateNow() {
 
 // The run a state holds, replayed to its turn; the run under way goes on when it cannot be.
 bool LoadState(const CoreState& state, std::string& reason) {
-  if (state.dataDigest != DataDigest()) {
-    reason = "the save state is of another build of the game's data";
+  if (state.dataDigest != GameDataDigest()) {
+    reason = "the game's data has changed since the state was saved";
     return false;
   }
-  if (state.tableDigest != ReadTableDigest()) {
+  if (state.tableDigest != GameTableDigest()) {
     reason = "the high-score table has changed since the state was saved";
     return false;
   }
@@ -236,7 +231,9 @@ bool LoadState(const CoreState& state, std::string& reason) {
   }
   reason = "the save state does not replay in this game";
   StopCorePc();
+  const uint64_t filmed = LastFilmed;
   if (wasRunning) StartPlan(before.plan, before.keys, before.turn);
+  LastFilmed = filmed;
   return false;
 }
 }  // namespace
@@ -300,10 +297,12 @@ RETRO_API bool retro_load_game(const retro_game_info*) {
     return false;
   }
   std::string error;
-  if (!OpenGameFolder(saveFolder, error)) {
+  if (!OpenGameFolder(saveFolder, OptionValue("zanbrel_data") != "keep", error)) {
     Say(RETRO_LOG_ERROR, "the game folder: %s", error.c_str());
     return false;
   }
+  FilmSink = nullptr;
+  if (!Environment(CoreFilmEnvironment, &FilmSink)) FilmSink = nullptr;
   DescribeCoreInput(Environment);
   retro_keyboard_callback keyboard{CoreKeyboardEvent};
   Environment(RETRO_ENVIRONMENT_SET_KEYBOARD_CALLBACK, &keyboard);
@@ -335,6 +334,7 @@ RETRO_API void retro_run() {
   TurnKeys.clear();
   GatherCoreInput(InputState, TurnKeys);
   RunCoreTurn(TurnKeys);
+  FilmShownFrame();
   FollowProgramEnd();
   Present();
   PlaySound();
