@@ -170,7 +170,9 @@ void Present() {
   const Frame& frame = CoreShownFrame();
   int width = 0, height = 0;
   FrameSize(frame, width, height);
-  if (width <= 0 || height <= 0 || width > LargestWidth || height > LargestHeight) {
+  // Before the first frame (a program that ended at once) there is nothing to show yet.
+  const bool nothing = frame.number == 0 || (frame.mode == FrameMode::Text && frame.font == nullptr);
+  if (nothing || width <= 0 || height <= 0 || width > LargestWidth || height > LargestHeight) {
     VideoRefresh(nullptr, GraphicsWidth, GraphicsHeight, 0);
     return;
   }
@@ -317,6 +319,7 @@ RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t)
 
 RETRO_API void retro_unload_game() {
   if (!Loaded) return;
+  Say(RETRO_LOG_INFO, "closed at frame %llu", static_cast<unsigned long long>(CoreShownFrame().number));
   StopCorePc();
   CloseGameFolder();
   Loaded = false;
