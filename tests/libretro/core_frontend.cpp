@@ -1,9 +1,14 @@
 #include "tests/libretro/core_frontend.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 #include "hosts/common/film.h"
 #include "hosts/libretro/core_film.h"
@@ -96,6 +101,87 @@ bool Find(void* library, const char* name, Function& function) {
   return function != nullptr;
 }
 }  // namespace
+
+int RunHeadless(const std::string& folder, const std::string& script, const std::string& film,
+                const std::string& record, double* cpuSeconds) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    setenv("PC_HOST", "headless", 1);
+    setenv("PC_SCRIPT", script.c_str(), 1);
+    setenv("PC_CAPTURE", folder.c_str(), 1);
+    setenv("PC_FILM", film.c_str(), 1);
+    if (record.empty()) unsetenv("PC_RECORD");
+    else setenv("PC_RECORD", record.c_str(), 1);
+    for (const char* unset : {"PC_CPU", "PC_HEAP", "PC_VIDEO", "PC_SOUNDBLASTER", "PC_CLOCK", "PC_TIMEOUT",
+                              "PC_REALTIME", "PC_FILMSNAP", "PC_AUDIO"})
+      unsetenv(unset);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(127);
+    const std::string game = std::string(ZANBREL_BINARY_DIR) + "/Zanbrel";
+    execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  const bool ended = child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status);
+  if (cpuSeconds)
+    *cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return ended ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+unsigned RetroKeyNamed(const std::string& name) {
+  if (name == "Enter") return RETROK_RETURN;
+  if (name == "Escape") return RETROK_ESCAPE;
+  if (name == "Up") return RETROK_UP;
+  if (name == "Down") return RETROK_DOWN;
+  if (name == "Left") return RETROK_LEFT;
+  if (name == "Right") return RETROK_RIGHT;
+  if (name == "Space") return RETROK_SPACE;
+  return 0;
+}
+
+}  // namespace
+
+bool KeysByFrame(const std::string& recording, std::map<uint64_t, std::vector<CoreKeyPress>>& keys,
+                 std::string& script, std::string& error) {
+  std::istringstream lines(recording);
+  std::string line;
+  VirtualTime now = 0, last = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string command, value;
+    words >> command >> value;
+    if (command.empty() || command[0] == '#') continue;
+    if (command == "clock") {
+      script += line + "\n";
+      setenv("PC_CLOCK", value.c_str(), 1);  // the core's clock at power-on
+    } else if (command == "wait") {
+      const double number = std::atof(value.c_str());
+      const bool ns = value.size() > 2 && value.compare(value.size() - 2, 2, "ns") == 0;
+      const bool ms = !ns && value.size() > 2 && value.compare(value.size() - 2, 2, "ms") == 0;
+      now += static_cast<VirtualTime>(ns ? number : ms ? number * 1e6 : number * 1e9);
+    } else if (command == "down" || command == "up") {
+      const unsigned code = RetroKeyNamed(value);
+      if (code == 0) {
+        error = "no key of the frontend for " + value;
+        return false;
+      }
+      uint64_t frame = (now + FramePeriod - 1) / FramePeriod;
+      if (frame < 1) frame = 1;
+      const VirtualTime at = frame * FramePeriod < last ? last : frame * FramePeriod;
+      if (at > last) script += "wait " + std::to_string(at - last) + "ns\n";
+      last = at;
+      script += line + "\n";
+      keys[at / FramePeriod].push_back({code, command == "down"});
+    } else {
+      error = "a recording holds no line " + line;
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string CorePath() { return std::string(ZANBREL_BINARY_DIR) + "/zanbrel_libretro.so"; }
 

@@ -59,3 +59,15 @@ bool CloseCore(CoreFrontend& core);
 // Runs the core until it has filmed frame `frame` (or `most` runs have passed).
 void RunCoreTo(CoreFrontend& core, uint64_t frame, uint64_t most = 1000000);
 std::string CorePath();
+
+// The headless game (the build's Zanbrel) run in `folder` with the script, writing its film and,
+// when `record` names one, its recording; the CPU time it took goes to `cpuSeconds` when given.
+// Returns its exit status.
+int RunHeadless(const std::string& folder, const std::string& script, const std::string& film,
+                const std::string& record, double* cpuSeconds = nullptr);
+// A recording's keys at the frames they fall in: the keys given in each run of the core (the run
+// after frame j gives the keys of times after frame j-1 up to frame j), and the same keys as a
+// script at the frames' times; the recording's clock becomes the core's (PC_CLOCK). False with
+// the reason on a line it cannot take.
+bool KeysByFrame(const std::string& recording, std::map<uint64_t, std::vector<CoreKeyPress>>& keys,
+                 std::string& script, std::string& error);
