@@ -182,6 +182,7 @@ TEST(CoreStateTest, AStateLoadedIntoAFreshCoreGoesOnWithTheSameFilm) {
 // The title screen of a core in a fresh folder, run to `frame`.
 void StartTitle(CoreFrontend& core, const std::string& work, uint64_t frame) {
   PrepareCoreFolder(work, 0);
+  setenv("PC_CLOCK", "12:00:00.00", 1);  // the title's sparkles follow the clock
   std::string error;
   ASSERT_TRUE(OpenCore(core, error)) << error;
   ASSERT_TRUE(StartCore(core));
