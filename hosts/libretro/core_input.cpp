@@ -28,8 +28,18 @@ enum StickDirection { StickUp, StickDown, StickLeft, StickRight, StickDirections
 bool ButtonHeld[PadButtonCount] = {};
 bool StickHeld[StickDirections] = {};
 uint8_t KeyHolders[0x200] = {};
+// The keys the frontend's keyboard gave since the last turn, taken at the next.
+std::vector<std::pair<unsigned, bool>> Typed;
 std::vector<CoreKey> Gathered;
 bool RetroKeyDown[RETROK_LAST] = {};
+bool PcKeyDown[0x200] = {};  // what the PC was told last of each key
+
+// Sends the PC the key's press or release unless it has it already.
+void TellPc(uint16_t key, bool down) {
+  if (PcKeyDown[key] == down) return;
+  PcKeyDown[key] = down;
+  Gathered.push_back({key, down});
+}
 
 void HoldKey(uint16_t key) {
   if (key == 0) return;
@@ -37,7 +47,8 @@ void HoldKey(uint16_t key) {
     Gathered.push_back({key, true});
     return;
   }
-  if (KeyHolders[key]++ == 0) Gathered.push_back({key, true});
+  ++KeyHolders[key];
+  TellPc(key, true);
 }
 
 void LetGoKey(uint16_t key) {
@@ -46,7 +57,12 @@ void LetGoKey(uint16_t key) {
     return;
   }
   if (key == 0 || KeyHolders[key] == 0) return;
-  if (--KeyHolders[key] == 0) Gathered.push_back({key, false});
+  if (--KeyHolders[key] == 0) TellPc(key, false);
+}
+
+// After a state's load the PC's keys are the run's: each is brought to what the frontend holds.
+void ReconcileHeldKeys() {
+  for (uint16_t key = 1; key < sizeof KeyHolders; ++key) TellPc(key, KeyHolders[key] > 0);
 }
 
 void MoveStick(int negative, int positive, int value) {
@@ -118,6 +134,11 @@ void DescribeCoreInput(retro_environment_t environment) {
 }
 
 void GatherCoreInput(retro_input_state_t state, std::vector<CoreKey>& keys) {
+  for (const auto& [keycode, down] : Typed) {
+    if (down) HoldKey(PcKeyOf(keycode));
+    else LetGoKey(PcKeyOf(keycode));
+  }
+  Typed.clear();
   for (int i = 0; state && i < PadButtonCount; ++i) {
     const bool down = state(0, RETRO_DEVICE_JOYPAD, 0, PadButtons[i].id) != 0;
     if (down == ButtonHeld[i]) continue;
@@ -129,6 +150,7 @@ void GatherCoreInput(retro_input_state_t state, std::vector<CoreKey>& keys) {
     MoveStick(StickLeft, StickRight, state(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X));
     MoveStick(StickUp, StickDown, state(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y));
   }
+  ReconcileHeldKeys();
   keys.swap(Gathered);
   Gathered.clear();
 }
@@ -137,15 +159,12 @@ void RETRO_CALLCONV CoreKeyboardEvent(bool down, unsigned keycode, uint32_t, uin
   // The frontend's own key repeat is no press: the PC's keyboard repeats a held key itself.
   if (keycode >= RETROK_LAST || RetroKeyDown[keycode] == down) return;
   RetroKeyDown[keycode] = down;
-  const uint16_t key = PcKeyOf(keycode);
-  if (down) HoldKey(key);
-  else LetGoKey(key);
+  Typed.push_back({keycode, down});
 }
 
-void ForgetCoreInput() {
-  for (bool& held : ButtonHeld) held = false;
-  for (bool& held : StickHeld) held = false;
-  for (uint8_t& holders : KeyHolders) holders = 0;
-  for (bool& down : RetroKeyDown) down = false;
-  Gathered.clear();
+void SetPcKeysDown(const std::vector<CoreKeyEvent>& given) {
+  // A fresh PC gets no press of a key held since before it started (its release is sent).
+  for (uint16_t key = 0; key < sizeof PcKeyDown; ++key) PcKeyDown[key] = given.empty() && KeyHolders[key] > 0;
+  for (const CoreKeyEvent& event : given)
+    if (event.key < sizeof PcKeyDown) PcKeyDown[event.key] = event.down;
 }

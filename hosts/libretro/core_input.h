@@ -12,9 +12,12 @@
 // The RetroPad's buttons as the frontend's menus name them, with what each does.
 void DescribeCoreInput(retro_environment_t environment);
 // The keys pressed and let go since the last turn: the RetroPad read through `state`, and the
-// keyboard's keys the callback gathered.
+// keyboard's keys the callback gathered; then each key the PC holds otherwise than the frontend
+// does (after a state's load) is brought to the frontend's.
 void GatherCoreInput(retro_input_state_t state, std::vector<CoreKey>& keys);
 // The frontend's keyboard callback.
 void RETRO_CALLCONV CoreKeyboardEvent(bool down, unsigned keycode, uint32_t character, uint16_t modifiers);
-// Everything held is let go of (a new run starts with no key down).
-void ForgetCoreInput();
+// The PC's keys as a run's keys so far leave them; what the frontend holds stays as it is. A
+// fresh run (no keys yet) takes what is held as known, so that it gets no press it did not see
+// made.
+void SetPcKeysDown(const std::vector<CoreKeyEvent>& given);

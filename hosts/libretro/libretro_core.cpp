@@ -116,11 +116,11 @@ void FilmShownFrame() {
 }
 
 bool StartPlan(const CorePlan& plan, const std::vector<CoreKeyEvent>& replay, uint64_t replayTo) {
-  ForgetCoreInput();
   DataDigest = GameDataDigest();
   TableDigest = GameTableDigest();
   LastFilmed = 0;
   const bool started = StartCorePc(plan, replay, replayTo);
+  SetPcKeysDown(CoreKeyLog());
   if (started) FilmShownFrame();
   return started;
 }

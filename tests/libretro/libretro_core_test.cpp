@@ -173,6 +173,14 @@ TEST(CoreStateTest, AStateLoadedIntoAFreshCoreGoesOnWithTheSameFilm) {
     EXPECT_EQ(Front.lastFrame, saved);
     Front.runs = saved - 1;
     Front.keysByRun = keys;
+    // The keys held when the state was saved are held in the fresh frontend too.
+    std::map<unsigned, bool> held;
+    for (const auto& [run, presses] : keys)
+      for (const CoreKeyPress& press : presses)
+        if (run < saved) held[press.keycode] = press.down;
+    auto& first = Front.keysByRun[saved];
+    for (const auto& [keycode, down] : held)
+      if (down) first.insert(first.begin(), CoreKeyPress{keycode, true});
     RunCoreTo(core, end);
     EXPECT_EQ(FilmLinesFrom(FilmText(), saved), FilmLinesFrom(whole, saved));
     EXPECT_TRUE(CloseCore(core));
