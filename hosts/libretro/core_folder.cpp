@@ -15,7 +15,7 @@
 #include "hosts/common/read_file.h"
 #include "hosts/common/sha256.h"
 #include "hosts/libretro/core_data.h"
-#include "machine/work_file.h"
+#include "os/work_file.h"
 
 namespace {
 std::string FolderPath;

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include "hosts/common/run_pipeline.h"
 #include "hosts/libretro/core_folder.h"
 #include "machine/settings.h"
-#include "machine/work_file.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
 
@@ -124,13 +125,10 @@ void CoreOutput(const char* text, size_t length) { std::fwrite(text, 1, length, 
   pthread_exit(nullptr);
 }
 
-// Powers the PC on as the launcher does for a window, with the core as its host: the machine's
+// Powers the PC on through the run pipeline, with the core as its host: the machine's
 // defaults, the clock of the plan, the folder's leftover work files swept, and the program's
 // command line.
 void PowerOnCorePc() {
-  MachineSettings machine;
-  machine.clockSet = true;
-  machine.clockHundredths = Plan.clockHundredths;
   HostInterface host;
   host.name = "libretro";
   host.ShowFrame = CoreShowFrame;
@@ -138,15 +136,18 @@ void PowerOnCorePc() {
   host.StandardOutput = CoreOutput;
   host.audioRate = CoreAudioRate;
   host.AudioSamples = CoreSound;
-  SweepWorkFiles(".");
   PowerOffHook = EndPcThread;
-  PowerOn(host, machine);
   const bool game = Plan.program == CoreProgram::Game;
-  ArgumentText[0] = game ? "Zanbrel" : "speedset";
+  RunPlan run;
+  run.programName = game ? "Zanbrel" : "speedset";
+  run.machine.clockSet = true;
+  run.machine.clockHundredths = Plan.clockHundredths;
+  run.sweepWorkFiles = true;
+  ArgumentText[0] = run.programName;
   ArgumentText[1] = Plan.factor;
   Arguments[0] = ArgumentText[0].data();
   Arguments[1] = ArgumentText[1].data();
-  SetCommandLine(game && !Plan.factor.empty() ? 2 : 1, Arguments);
+  PowerOnPlanned(host, std::move(run), game && !Plan.factor.empty() ? 2 : 1, Arguments);
 }
 
 void RunPc() {

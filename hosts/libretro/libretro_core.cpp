@@ -24,6 +24,7 @@
 #include "hosts/libretro/core_pc.h"
 #include "hosts/libretro/core_state.h"
 #include "machine/settings.h"
+#include "os/values.h"
 
 namespace {
 retro_environment_t Environment = nullptr;
