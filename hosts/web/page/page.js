@@ -4,8 +4,10 @@
 // PC_ settings in the address (?PC_CLOCK=12:00:00.00) set up the PC; ?test opens the test
 // mode, which the page's test drives through window.zanbrelTest.
 //
-// Around the picture: touch controls on touch screens, gamepads as the window maps a
-// controller, a full-screen button, the keys' help. While the tab is hidden or the window is
+// Until a program is chosen, the picture is the game's title screen under the game's name.
+// Around the picture: touch controls on touch screens while a program runs, gamepads as the
+// window maps a controller, a full-screen button, the keys' help (folded, page.css lays out
+// the page one screen high). While the tab is hidden or the window is
 // not in front, the PC is paused (its clock stands still, its sound stops).
 'use strict';
 const query = new URLSearchParams(location.search);
