@@ -32,6 +32,7 @@ bool Replaying = false;
 size_t ReplayedKeysToSkip = 0;
 void (*HandedOver)(const Frame& picture) = nullptr;
 VirtualTime ResumedAt = 0;
+// The program's command line, to start it again (its array need not end with a null pointer).
 char** Arguments = nullptr;
 int ArgumentCount = 0;
 

@@ -1,4 +1,5 @@
-// Assembles the page (make web): node page_build.mjs PAGE_SOURCES PROGRAMS GAME ICONS OUT.
+// Assembles the page (make web): node page_build.mjs PAGE_SOURCES PROGRAMS GAME ICONS TITLE OUT,
+// TITLE being the game's title screen, which the page shows before a program is chosen.
 // Every file the page loads that changes with a build goes out under a name that carries its
 // contents' hash (page.3f2a….js), so the server may let browsers keep it for good; what
 // names them (index.html, the service worker, the app manifest) keeps its name and is
@@ -34,7 +35,7 @@ function writeVersioned(out, name, bytes) {
   return versioned;
 }
 
-function buildPage(sources, programs, game, icons, out) {
+function buildPage(sources, programs, game, icons, title, out) {
   rmSync(out, {recursive: true, force: true});
   mkdirSync(out, {recursive: true});
   const files = {};
@@ -46,6 +47,7 @@ function buildPage(sources, programs, game, icons, out) {
       files[program + extension] = writeVersioned(out, program + extension, readFileSync(join(programs, program + extension)));
     }
   }
+  files['title.png'] = writeVersioned(out, 'title.png', readFileSync(title));
   const bundle = join(out, 'game.dat');
   writeGameBundle(game, bundle);
   files.game = writeVersioned(out, 'game.dat', readFileSync(bundle));
@@ -75,10 +77,10 @@ function buildPage(sources, programs, game, icons, out) {
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const [sources, programs, game, icons, out] = process.argv.slice(2);
+  const [sources, programs, game, icons, title, out] = process.argv.slice(2);
   if (!out) {
-    console.error('usage: node page_build.mjs PAGE_SOURCES PROGRAMS GAME ICONS OUT');
+    console.error('usage: node page_build.mjs PAGE_SOURCES PROGRAMS GAME ICONS TITLE OUT');
     process.exit(2);
   }
-  buildPage(sources, programs, game, icons, out);
+  buildPage(sources, programs, game, icons, title, out);
 }

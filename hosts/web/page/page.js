@@ -4,8 +4,10 @@
 // PC_ settings in the address (?PC_CLOCK=12:00:00.00) set up the PC; ?test opens the test
 // mode, which the page's test drives through window.zanbrelTest.
 //
-// Around the picture: touch controls on touch screens, gamepads as the window maps a
-// controller, a full-screen button, the keys' help. While the tab is hidden or the window is
+// Until a program is chosen, the picture is the game's title screen under the game's name.
+// Around the picture: touch controls on touch screens while a program runs, gamepads as the
+// window maps a controller, a full-screen button, the keys' help (folded, page.css lays out
+// the page one screen high). While the tab is hidden or the window is
 // not in front, the PC is paused (its clock stands still, its sound stops).
 'use strict';
 const query = new URLSearchParams(location.search);
@@ -102,19 +104,38 @@ function watchFirstPicture() {
 
 // ---- The picture's size ---------------------------------------------------------------------
 
-// The picture at 4:3, as large as its place allows; a whole number of screen pixels to each of
-// the PC's pixel columns where that fits.
+// The picture at 4:3, as large as its place allows. On a screen of ordinary density, a whole
+// number of screen pixels to each of the PC's pixel columns where that fits (uneven columns
+// would show); on a dense one (two screen pixels or more to a CSS pixel, as phones and tablets
+// have) all of the place, in whole screen pixels, as a whole-number scale there would leave
+// much of a small screen unused.
 function fitPicture() {
   const place = document.getElementById('picture').getBoundingClientRect();
   const ratio = window.devicePixelRatio || 1;
   let width = Math.min(place.width, place.height * 4 / 3);
   const scale = Math.floor(width * ratio / canvas.width);
-  if (scale >= 1) width = scale * canvas.width / ratio;
+  if (ratio >= 2) width = Math.floor(width * ratio) / ratio;
+  else if (scale >= 1) width = scale * canvas.width / ratio;
   canvas.style.width = width + 'px';
   canvas.style.height = width * 3 / 4 + 'px';
 }
 new ResizeObserver(fitPicture).observe(document.getElementById('picture'));
 new MutationObserver(fitPicture).observe(canvas, {attributes: true, attributeFilter: ['width', 'height']});
+
+// ---- What the page is ------------------------------------------------------------------------
+
+// Until a program is chosen, the canvas shows the game's title screen (a 4:3 screenshot, read
+// back at the PC's size with its crisp pixels); the first picture of a program replaces it.
+function showTitlePicture() {
+  const picture = new Image();
+  picture.onload = () => {
+    if (running || times.pictures) return;
+    const context = canvas.getContext('2d', {alpha: false});
+    context.imageSmoothingEnabled = false;
+    context.drawImage(picture, 0, 0, canvas.width, canvas.height);
+  };
+  picture.src = fileName('title.png');
+}
 
 // ---- Keys from touch controls and gamepads ---------------------------------------------------
 
@@ -345,6 +366,7 @@ async function start(name) {
   if (running) return;
   if (!programs.includes(name)) return refuseProgram(name);
   running = {name: name};
+  document.body.classList.add('running');
   menu.hidden = true;
   document.getElementById('first-visit').hidden = true;  // a program runs: the hint has done its part
   output.textContent = '';
@@ -408,6 +430,7 @@ function ended() {
   if (releaseFiles) releaseFiles();
   releaseFiles = null;
   running = null;
+  document.body.classList.remove('running');
   heldByPauseKey = false;
   menu.hidden = false;
   checkPause();
@@ -443,5 +466,5 @@ if (location.protocol == 'file:') {
 } else {
   if ('serviceWorker' in navigator && !test) navigator.serviceWorker.register('service_worker.js').catch(() => {});
   if (query.has('program')) start(query.get('program'));
-  else offerSpeedTest();
+  else { showTitlePicture(); offerSpeedTest(); }
 }
