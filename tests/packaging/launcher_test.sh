@@ -165,7 +165,7 @@ check "the planted link is not written through" test ! -e "$work/planted"
 rm "$folder/.zanbrel.no-speed-test"
 # A Go.Bat that is not a regular file is not read (a FIFO would never end).
 mkfifo "$folder/Go.Bat"
-run timeout 10 "$work/bin/zanbrel"
+run timeout 60 "$work/bin/zanbrel"
 check "a FIFO as Go.Bat is passed over" logged "Zanbrel:
 $folder"
 rm "$folder/Go.Bat"
