@@ -22,7 +22,6 @@ packages=(
   xvfb x11-apps x11-utils imagemagick xdotool weston
   desktop-file-utils appstream dpkg-dev man-db groff-base lintian python3-debian git
   emscripten node-acorn nodejs chromium
-  libinih-dev
   strace sox
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
