@@ -272,7 +272,8 @@ someoneHere();
 // volume, in the format of the game's zanbrel.conf. A text is kept only once the settings
 // file's reader of the programs took it whole; a refused one is said in one line, as the
 // native programs say it at start, and the settings kept before stay. The reader is a program's
-// module that does not run (CheckPageSettings in web_settings.cpp).
+// module that does not run (CheckPageSettings in web_settings.cpp), made for each check and let
+// go after it.
 const settingsPanel = document.getElementById('settings');
 const settingsText = document.getElementById('settings-text');
 const settingsAnswer = document.getElementById('settings-answer');
@@ -283,7 +284,7 @@ volume = 100       ; the page's sound, 0 (silent) to 100 percent of the PC's
 [keys]             ; none by default: every key sends its own
 ; W = Up           ; the key that types W on your layout sends the up arrow
 ; Space = none     ; sends nothing
-[gamepad]          ; the defaults: A and Start Enter, B and Back Escape, Y S, the d-pad and stick steer
+[gamepad]          ; the defaults: A, Start Enter; B, Back Escape; Y S; the d-pad, stick steer
 ; X = Space
 `;
 let settingsReader = null;
@@ -351,6 +352,7 @@ async function keepSettings() {
     }
     settingsAnswer.textContent = 'Kept: the next program started takes them' + (answer.line ? ' (' + answer.line + ')' : '') + '.';
   } finally {
+    settingsReader = null;
     keepingSettings = false;
   }
 }
