@@ -14,7 +14,7 @@ QUIET = | { grep --line-buffered -v -e '^\[ *[0-9]*%\] Built target' -e '^Consol
 # configure FOLDER [OPTIONS]: its output only when it fails.
 configure = cmake -S . -B $(1) -G "Unix Makefiles" $(2) > $(1).configure.log 2>&1 || (cat $(1).configure.log; exit 1)
 
-.PHONY: setup configure programs installed build play speedset install package test test-sanitize bench \
+.PHONY: setup configure programs installed build play speedset install uninstall package test test-sanitize bench \
 	preview fuzz clean web web-serve
 
 setup:
@@ -43,6 +43,11 @@ installed: configure
 
 install: installed
 	@cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# `make uninstall PREFIX=~/.local` takes away what `make install` put there (DESTDIR=… too),
+# never the player's game folder.
+uninstall: installed
+	@scripts/uninstall.sh $(BUILD) "$(PREFIX)"
 
 PACKAGE_BUILD ?= build-package
 package: setup

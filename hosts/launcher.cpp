@@ -15,7 +15,10 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "hosts/common/file_limit.h"
+#include "hosts/common/game_speed.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/run_plan.h"
 #include "hosts/common/script.h"
@@ -106,6 +109,25 @@ bool OpenChosenHost(HostInterface& host, MachineSettings& machine, std::string& 
   return OpenHeadlessHost(host);
 }
 
+// The game's speed (PC_SPEED, [game] speed) slower than the measured pace: the factor of its
+// command line (Go.Bat's, which the installed launcher passes on, else the game's own 1.0)
+// times the step's ratio, said in one line as the game starts. A first argument that is no
+// factor stays as it is: the game refuses it itself.
+std::vector<char*> GameArguments(int argc, char** argv) {
+  static std::string slowed;
+  std::vector<char*> arguments(argv, argv + argc);
+  const GameSpeed* speed = GameSpeedNamed(std::to_string(HostSettings.gameSpeed).c_str());
+  if (std::string(ProgramName) != "Zanbrel" || speed == nullptr || speed->percent == 100) return arguments;
+  const std::string factor = argc >= 2 ? argv[1] : "";
+  if (!SlowedFactor(factor, *speed, slowed)) return arguments;
+  if (argc >= 2) arguments[1] = slowed.data();
+  else arguments.push_back(slowed.data());
+  const std::string from = factor.empty() ? "the game's own 1.00" : "the measured " + factor;
+  std::fprintf(stderr, "%s plays at %d %% speed: the factor %s (%s times %.2f).\n", ProgramName, speed->percent,
+               slowed.c_str(), from.c_str(), speed->ratio);
+  return arguments;
+}
+
 // --settings, the one option of the process itself (no DOS program takes it): the settings
 // file's path and every setting of it in force, checked as a run would check them.
 [[noreturn]] void ShowSettings() {
@@ -121,6 +143,7 @@ void Run(int argc, char** argv) {
   RunPlan plan = PlanFromEnvironment(ProgramName);
   HostInterface host;
   if (!OpenChosenHost(host, plan.machine, plan.noWindowReason)) SetupError("PC_HOST: no host can run here");
+  if (std::string refusal; !TakeFileDescriptors(refusal)) SetupError(std::string(ProgramName) + ": " + refusal);
   const bool headless = std::string(host.name) == "headless";
   if (headless) {
     ScriptStopArrived = HeadlessStopArrived;
@@ -128,7 +151,8 @@ void Run(int argc, char** argv) {
     StartHeadlessWatchdog(HostSettings.timeout);
   }
   plan.tellGoBat = !headless && std::string(ProgramName) == "speedset";
-  RunProgram(host, std::move(plan), argc, argv, ProgramMain);
+  std::vector<char*> arguments = GameArguments(argc, argv);
+  RunProgram(host, std::move(plan), static_cast<int>(arguments.size()), arguments.data(), ProgramMain);
 }
 
 // Nothing may escape main: a failure of the library (memory ran out) ends the run with one

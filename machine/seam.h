@@ -98,6 +98,10 @@ VirtualTime MachineTime();
 // other time: now.
 VirtualTime QuietUntil();
 
+// Whether the Pause key holds the program now (the BIOS waits for the next key, the clock
+// stands still): a host may say so over its picture.
+bool HeldByPauseKey();
+
 // Calls `handler` once virtual time reaches `due` (script steps, captures, timeouts).
 using TimeHandler = void (*)(VirtualTime due);
 void ScheduleHostEvent(VirtualTime due, TimeHandler handler);

@@ -194,6 +194,8 @@ VirtualTime QuietUntil() {
   return NextWakingEventTime();
 }
 
+bool HeldByPauseKey() { return PausedByKey(); }
+
 namespace {
 // Passes time in the key wait: it stays quiet while nothing but this passing moves
 // MachineActivity (PassTime counts itself once).

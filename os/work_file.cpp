@@ -341,12 +341,15 @@ bool CommitWorkFile(WorkFile& work) {
   const int descriptor = fileno(work.stream);
   if (!error && fchmod(descriptor, work.mode) != 0) error = errno;
   if (!error && fsync(descriptor) != 0) error = errno;
-  if (std::fclose(work.stream) != 0 && !error) error = errno;
-  work.stream = nullptr;
   // What lies at the target may have changed while the work file was written.
   if (!error && !ReplaceableFile(work.target)) error = errno;
+  // Renamed while its descriptor is open, so its lock holds until it has its final name: a
+  // sweep of the folder by another run never takes a work file whose writer is alive.
   if (!error && rename(work.path.c_str(), work.target.c_str()) != 0) error = errno;
   if (error) unlink(work.path.c_str());
+  // All of it was flushed and synced before the rename: the close cannot take it back.
+  std::fclose(work.stream);
+  work.stream = nullptr;
   NoteWorkFileGone(work);
   if (error) {
     errno = error;

@@ -18,9 +18,10 @@
 // EMLINK, ENOENT (it leads nowhere), EISDIR or EINVAL. A FIFO is given 2 s for its reader to
 // come; without one it fails with ENXIO.
 //
-// A work file is locked (flock) by its writer while it is written. One whose writer died (a
-// killed program) holds no lock: the next work file made in its folder sweeps every work file
-// of the folder that no program holds away.
+// A work file is locked (flock) by its writer from its creation until it has its final name:
+// it is renamed while its locked descriptor is still open, and closed after. One whose writer
+// died (a killed program) holds no lock: the next work file made in its folder sweeps every
+// work file of the folder that no program holds away, and never one whose writer is alive.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,8 @@ bool OpenOutputFile(const std::string& target, WorkFile& work);
 // True when the output the user names can be written: a stream by its kind, without opening
 // it (a FIFO's reader would see its end), a file by a work file made and discarded.
 bool CheckOutputFile(const std::string& target);
-// Flushes the work file to disk and renames it over the target, then flushes the folder.
+// Flushes the work file to disk and renames it over the target, its lock held through the
+// rename, then flushes the folder.
 // False, with errno set, when a step fails: the work file is then removed and the target is as
 // it was. The work file is closed either way. A stream is flushed and closed.
 bool CommitWorkFile(WorkFile& work);

@@ -21,12 +21,18 @@ void RefuseSetting(const char* name, const char* value, const char* expected) {
   if (std::getenv(name) == nullptr) RefuseFileSetting(name, value, expected);
   BadSetting(name, value, expected);
 }
-}  // namespace
 
-void ReadHostSettings() {
+// The values in force: each variable's, else the file's last line for it.
+void ReadSettingsInForce() {
   RunSettings settings;
   TakeSettings(SettingPlace::Host, SettingText, RefuseSetting, settings);
   HostSettings = settings.host;
+}
+}  // namespace
+
+void ReadHostSettings() {
+  CheckHiddenFileValues(ReadSettingsInForce);
+  ReadSettingsInForce();
 }
 
 MachineSettings ReadMachineSettings() {

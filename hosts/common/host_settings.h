@@ -31,6 +31,7 @@ struct HostSetup {
   ScaleFilter filter = ScaleFilter::Sharp;  // PC_FILTER: sharp, nearest or smooth (sdl)
   bool pauseOnFocusLoss = true;   // PC_PAUSE: focus (default) or never
   int volume = 100;               // PC_VOLUME: 0 to 100, the window's sound output
+  int gameSpeed = 100;            // PC_SPEED: the game's pace in percent of the measured one (game_speed.h)
   bool operator==(const HostSetup&) const = default;
 };
 extern HostSetup HostSettings;

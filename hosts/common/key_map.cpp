@@ -19,8 +19,9 @@ const char* const ButtonKeys[GamepadButtons] = {
     "Enter", "Escape", nullptr, "S", "Escape", nullptr, "Enter", nullptr, nullptr, nullptr, nullptr,
     "Up", "Down", "Left", "Right", "Up", "Down", "Left", "Right"};
 
-// Keys the window keeps for itself: they never reach the PC, so a map of them would do nothing.
-const char* const WindowKeys[] = {"F11", "F12"};
+// Keys the window keeps for itself (full screen, screenshot, volume down and up): they never
+// reach the PC, so a map of them would do nothing.
+const char* const WindowKeys[] = {"F11", "F12", "-", "="};
 
 // A PC key by its name, any case for a single character; 0 for "none".
 bool KeyNamed(const std::string& name, uint16_t& key) {
@@ -45,32 +46,68 @@ const KeyMapEntry* EntryFor(const std::vector<KeyMapEntry>& entries, uint16_t fr
   return found;
 }
 
-bool SendsEnter(uint16_t key) { return key == KeyByName("Enter") || key == KeyByName("KeypadEnter"); }
-bool SendsEscape(uint16_t key) { return key == KeyByName("Escape"); }
+// A key the programs need, and the PC keys that serve for it (Enter: either Enter key).
+struct NeededKey {
+  std::string name;
+  std::vector<uint16_t> keys;
+};
+
+bool Serves(const NeededKey& needed, uint16_t key) {
+  for (uint16_t each : needed.keys)
+    if (each == key) return true;
+  return false;
+}
+
+// What the keyboard must keep: the four directions, Enter, Escape, S (the sound switch), and
+// the typing keys of the name field (Backspace, Space, the digits and the letters).
+std::vector<NeededKey> KeyboardNeeds() {
+  std::vector<NeededKey> needs = {{"Up", {KeyByName("Up")}},
+                                  {"Down", {KeyByName("Down")}},
+                                  {"Left", {KeyByName("Left")}},
+                                  {"Right", {KeyByName("Right")}},
+                                  {"Enter", {KeyByName("Enter"), KeyByName("KeypadEnter")}},
+                                  {"Escape", {KeyByName("Escape")}},
+                                  {"S", {KeyByName("S")}},
+                                  {"Backspace", {KeyByName("Backspace")}},
+                                  {"Space", {KeyByName("Space")}}};
+  for (char c = '0'; c <= '9'; ++c) needs.push_back({std::string(1, c), {KeyByName(std::string(1, c).c_str())}});
+  for (char c = 'A'; c <= 'Z'; ++c) needs.push_back({std::string(1, c), {KeyByName(std::string(1, c).c_str())}});
+  return needs;
+}
+
+// What the gamepad must keep, which plays but cannot type: Enter, Escape and the directions.
+std::vector<NeededKey> GamepadNeeds() {
+  return {{"Enter", {KeyByName("Enter"), KeyByName("KeypadEnter")}},
+          {"Escape", {KeyByName("Escape")}},
+          {"Up", {KeyByName("Up")}},
+          {"Down", {KeyByName("Down")}},
+          {"Left", {KeyByName("Left")}},
+          {"Right", {KeyByName("Right")}}};
+}
 
 // Whether, under the map's entries, one of the sources (keys by their own key, or buttons) still
-// sends what `sends` accepts.
-template <typename Sources, typename Unmapped>
-bool LeavesAWay(const std::vector<KeyMapEntry>& entries, const Sources& sources, Unmapped unmapped,
-                bool (*sends)(uint16_t)) {
+// sends a key that serves for `needed`.
+template <typename Unmapped>
+bool LeavesAWay(const std::vector<KeyMapEntry>& entries, const std::vector<uint16_t>& sources, Unmapped unmapped,
+                const NeededKey& needed) {
   for (const KeyMapEntry& entry : entries)
-    if (sends(entry.to) && EntryFor(entries, entry.from) == &entry) return true;
+    if (Serves(needed, entry.to) && EntryFor(entries, entry.from) == &entry) return true;
   for (uint16_t from : sources)
-    if (EntryFor(entries, from) == nullptr && sends(unmapped(from))) return true;
+    if (EntryFor(entries, from) == nullptr && Serves(needed, unmapped(from))) return true;
   return false;
 }
 
 // The same; when none is left, `line` is the line after which none was: the one that took the
 // last way away.
-template <typename Sources, typename Unmapped>
-bool LeavesAWay(const std::vector<KeyMapEntry>& entries, const Sources& sources, Unmapped unmapped,
-                bool (*sends)(uint16_t), int& line) {
-  if (LeavesAWay(entries, sources, unmapped, sends)) return true;
+template <typename Unmapped>
+bool LeavesAWay(const std::vector<KeyMapEntry>& entries, const std::vector<uint16_t>& sources, Unmapped unmapped,
+                const NeededKey& needed, int& line) {
+  if (LeavesAWay(entries, sources, unmapped, needed)) return true;
   std::vector<KeyMapEntry> before = entries;
   while (!before.empty()) {
     line = before.back().line;
     before.pop_back();
-    if (LeavesAWay(before, sources, unmapped, sends)) break;
+    if (LeavesAWay(before, sources, unmapped, needed)) break;
   }
   return false;
 }
@@ -99,15 +136,15 @@ bool AddKeyMapLine(KeyMaps& maps, bool gamepad, const std::string& name, const s
     }
     entry.from = static_cast<uint16_t>(button);
   } else {
-    for (const char* own : WindowKeys) {
-      if (strcasecmp(own, name.c_str()) == 0) {
-        error = "the window's own key";
-        return false;
-      }
-    }
     if (!KeyNamed(name, entry.from) || entry.from == 0) {
       error = "no key";
       return false;
+    }
+    for (const char* own : WindowKeys) {  // by the key: "+" names the key of "=" too
+      if (KeyByName(own) == entry.from) {
+        error = "the window's own key";
+        return false;
+      }
     }
   }
   if (!KeyNamed(value, entry.to)) {
@@ -119,24 +156,22 @@ bool AddKeyMapLine(KeyMaps& maps, bool gamepad, const std::string& name, const s
 }
 
 bool CheckKeyMaps(const KeyMaps& maps, int& line, std::string& error) {
-  const uint16_t enterKeys[] = {KeyByName("Enter"), KeyByName("KeypadEnter")};
-  const uint16_t escapeKeys[] = {KeyByName("Escape")};
-  uint16_t buttons[GamepadButtons];
-  for (int button = 0; button < GamepadButtons; ++button) buttons[button] = static_cast<uint16_t>(button);
+  std::vector<uint16_t> buttons;
+  for (int button = 0; button < GamepadButtons; ++button) buttons.push_back(static_cast<uint16_t>(button));
   auto itself = [](uint16_t key) { return key; };
   auto buttonKey = [](uint16_t button) { return UnmappedButtonKey(button); };
-  if (!LeavesAWay(maps.keys, enterKeys, itself, SendsEnter, line)) {
-    error = "no key of the keyboard is left to send Enter";
-  } else if (!LeavesAWay(maps.keys, escapeKeys, itself, SendsEscape, line)) {
-    error = "no key of the keyboard is left to send Escape";
-  } else if (!LeavesAWay(maps.buttons, buttons, buttonKey, SendsEnter, line)) {
-    error = "no gamepad button is left to send Enter";
-  } else if (!LeavesAWay(maps.buttons, buttons, buttonKey, SendsEscape, line)) {
-    error = "no gamepad button is left to send Escape";
-  } else {
-    return true;
+  // A key of the keyboard sends itself unless mapped: only the keys that serve are sources.
+  for (const NeededKey& needed : KeyboardNeeds()) {
+    if (LeavesAWay(maps.keys, needed.keys, itself, needed, line)) continue;
+    error = "no key of the keyboard is left to send " + needed.name;
+    return false;
   }
-  return false;
+  for (const NeededKey& needed : GamepadNeeds()) {
+    if (LeavesAWay(maps.buttons, buttons, buttonKey, needed, line)) continue;
+    error = "no gamepad button is left to send " + needed.name;
+    return false;
+  }
+  return true;
 }
 
 uint16_t MappedKey(uint16_t key) {

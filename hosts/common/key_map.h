@@ -41,8 +41,10 @@ extern KeyMaps PlayerKeyMaps;
 // `error` for a name or a key that is not one, or a key the window keeps for itself.
 bool AddKeyMapLine(KeyMaps& maps, bool gamepad, const std::string& name, const std::string& value, int line,
                    std::string& error);
-// The maps must leave the keyboard and the gamepad each a way to send Enter and Escape: false
-// with the line that took the last one away and why.
+// The maps must leave the keyboard a way to send every key the programs need (the four
+// directions, Enter, Escape, S, and the name field's Backspace, Space, digits and letters),
+// and the gamepad a way to send Enter, Escape and the four directions: false with the line
+// that took the last way to one of them away and why.
 bool CheckKeyMaps(const KeyMaps& maps, int& line, std::string& error);
 
 // The PC key a host key sends: `key` is the one it sends unmapped.

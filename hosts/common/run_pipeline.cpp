@@ -121,11 +121,13 @@ void FinishFilm() {
   if (!WriteOutputFile(path, text.data(), text.size())) ReportOutputLost("PC_FILM", path, errno);
 }
 
-void SayWhatGoBatHolds() {
+// True when it said so: the run was a full one, and that line is its last word.
+bool SayWhatGoBatHolds() {
   const std::string after = ReadGoBat();
   const std::string factor = GoBatGameFactor(after);
-  if (after != GoBatBefore && !factor.empty())
-    std::fprintf(stderr, "%s wrote Go.Bat: the game starts with the factor %s.\n", Plan.programName, ShownValue(factor).c_str());
+  if (after == GoBatBefore || factor.empty()) return false;
+  std::fprintf(stderr, "%s wrote Go.Bat: the game starts with the factor %s.\n", Plan.programName, ShownValue(factor).c_str());
+  return true;
 }
 
 void SayWhyNoWindow() {
@@ -142,7 +144,9 @@ void StopHost(int exitCode) {
   NoteOutputDone(RecordUnderWay);
   FinishFilm();
   if (BaseHost.Stop) BaseHost.Stop(exitCode);
-  if (Plan.tellGoBat) SayWhatGoBatHolds();
+  // After a full run of the speed utility the factor is all there is to say: why no window
+  // was opened matters to nobody once it has measured.
+  if (Plan.tellGoBat && SayWhatGoBatHolds()) Plan.noWindowReason.clear();
   if (Plan.guardStandardOutput) FinishStandardOutput();
   SayWhyNoWindow();
 }

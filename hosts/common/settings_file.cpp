@@ -1,7 +1,10 @@
 #include "hosts/common/settings_file.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +28,7 @@ struct FileValue {
   const char* variable;
   std::string value;
   int line;
+  bool hidden = false;  // not in force while an earlier line of the setting is checked
 };
 
 struct SettingsFileState {
@@ -147,6 +151,60 @@ bool SetInText(std::string& text, const SettingRow& setting, const std::string& 
   return true;
 }
 
+// The lock every window of the player takes to write the file back: the settings folder
+// itself, opened read-only, so no lock file exists and nothing planted there stands in for it.
+// Another window holds it only while it reads, changes and replaces the file: a lock held far
+// longer than that is given up on, so the program still ends. -1, with errno set, when it
+// cannot be had.
+constexpr int SettingsLockTries = 500;
+constexpr useconds_t SettingsLockStep = 10000;  // 5 s in all
+
+int LockSettingsFolder(const std::string& path) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  for (int attempt = 0; attempt < SettingsLockTries; ++attempt) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return descriptor;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (errno == EWOULDBLOCK) errno = EDEADLK;  // told as held for good when the tries run out
+    usleep(SettingsLockStep);
+  }
+  const int error = errno;
+  close(descriptor);
+  errno = error;
+  return -1;
+}
+
+// Reads the file as it is now, sets each value in it and replaces it; false with the reason.
+bool ChangeFileSettings(const std::string& path, const std::vector<std::pair<const char*, std::string>>& values,
+                        std::string& error) {
+  std::string text;
+  const int readError = ReadRegularFile(path, LargestFile, text);
+  if (readError != 0 && readError != ENOENT) {
+    error = ReadFileReason(readError, LargestFile);
+    return false;
+  }
+  for (const auto& [variable, value] : values) {
+    const SettingRow* setting = SettingOf(variable);
+    if (setting != nullptr && !SetInText(text, *setting, value, error)) return false;
+  }
+  if (!WriteWholeFile(path, text.data(), text.size())) {
+    error = WorkFileReason(errno);
+    return false;
+  }
+  return true;
+}
+
+// True when the file cannot be read because the way to it is closed (a folder on the way
+// that may not be searched, or that is no folder): then there is no file to be seen, as when
+// a game runs as another user with HOME still set. A file that is there and cannot be read
+// is no such case.
+bool Unreachable(const std::string& path, int error) {
+  if (error != EACCES && error != ENOTDIR) return false;
+  struct stat info{};
+  return lstat(path.c_str(), &info) != 0 && (errno == EACCES || errno == ENOTDIR || errno == ENOENT);
+}
+
 std::string Padded(const std::string& line) { return line.size() < 24 ? line + std::string(24 - line.size(), ' ') : line + " "; }
 
 }  // namespace
@@ -173,6 +231,11 @@ void ReadSettingsFile() {
   std::string text;
   const int error = ReadRegularFile(File.path, LargestFile, text);
   if (error == ENOENT) return;
+  if (Unreachable(File.path, error)) {
+    std::fprintf(stderr, "%s: cannot be reached: %s; started without it\n", ShownPath(File.path).c_str(),
+                 std::strerror(error));
+    return;
+  }
   if (error != 0) {
     std::fprintf(stderr, "%s: cannot read: %s\n", ShownPath(File.path).c_str(), ReadFileReason(error, LargestFile).c_str());
     std::exit(125);
@@ -190,10 +253,23 @@ bool SettingsFileFound() { return File.found; }
 const char* SettingsFileValue(const char* variable, int& line) {
   const FileValue* found = nullptr;
   for (const FileValue& value : File.values)
-    if (std::strcmp(value.variable, variable) == 0) found = &value;  // a later line wins
+    if (!value.hidden && std::strcmp(value.variable, variable) == 0) found = &value;  // a later line wins
   if (found == nullptr) return nullptr;
   line = found->line;
   return found->value.c_str();
+}
+
+void CheckHiddenFileValues(void (*read)()) {
+  for (size_t earlier = 0; earlier < File.values.size(); ++earlier) {
+    bool hides = false;
+    for (size_t later = earlier + 1; later < File.values.size(); ++later) {
+      if (std::strcmp(File.values[later].variable, File.values[earlier].variable) != 0) continue;
+      File.values[later].hidden = true;
+      hides = true;
+    }
+    if (hides) read();
+    for (FileValue& value : File.values) value.hidden = false;
+  }
 }
 
 void RefuseFileSetting(const char* variable, const char* value, const char* expected) {
@@ -208,21 +284,20 @@ bool WriteFileSettings(const std::vector<std::pair<const char*, std::string>>& v
     error = "no home folder to keep it in";
     return false;
   }
-  std::string text;
-  const int readError = ReadRegularFile(path, LargestFile, text);
-  if (readError != 0 && readError != ENOENT) {
-    error = ReadFileReason(readError, LargestFile);
-    return false;
-  }
-  for (const auto& [variable, value] : values) {
-    const SettingRow* setting = SettingOf(variable);
-    if (setting != nullptr && !SetInText(text, *setting, value, error)) return false;
-  }
-  if (!MakeFolders(path) || !WriteWholeFile(path, text.data(), text.size())) {
+  if (!MakeFolders(path)) {
     error = WorkFileReason(errno);
     return false;
   }
-  return true;
+  // Read, changed and replaced under the one lock, so that windows ending together each keep
+  // their change.
+  const int lock = LockSettingsFolder(path);
+  if (lock < 0) {
+    error = errno == EDEADLK ? "another program holds the settings folder's lock" : WorkFileReason(errno);
+    return false;
+  }
+  const bool changed = ChangeFileSettings(path, values, error);
+  close(lock);
+  return changed;
 }
 
 std::string DescribeSettings() {

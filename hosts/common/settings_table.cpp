@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/game_speed.h"
 #include "os/values.h"
 
 namespace {
@@ -178,6 +179,13 @@ bool TakeVolume(const char* text, RunSettings& into) {
   return true;
 }
 
+bool TakeSpeed(const char* text, RunSettings& into) {
+  const GameSpeed* speed = GameSpeedNamed(text);
+  if (speed == nullptr) return false;
+  into.host.gameSpeed = speed->percent;
+  return true;
+}
+
 bool TakeRender(const char* text, RunSettings& into) {
   if (!Is(text, "gl") && !Is(text, "surface") && *text) return false;
   into.host.render = text;
@@ -238,6 +246,8 @@ const SettingRow Rows[] = {
     {"PC_VOLUME", "sound", "volume", "100", Host, "0 to 100", TakeVolume,
      "the window's sound, `0` (silent) to `100` (default) percent of the PC's; captures and `PC_AUDIO` keep the PC's "
      "own"},
+    {"PC_SPEED", "game", "speed", "100", Host, "100, 80, 67 or 50", TakeSpeed,
+     "the game's pace: `100` (default, as `speedset` measured), or slower: `80`, `67`, `50` (below)"},
     {"PC_RENDER", nullptr, nullptr, "", Host, "gl or surface", TakeRender,
      "`gl` or `surface`: the window's way to the screen (default: the host chooses, below)"},
     {"PC_VERBOSE", nullptr, nullptr, "0", Host, "0 or 1", TakeVerbose,

@@ -175,6 +175,13 @@ void FlushSdlAudio() {
     SleepAudioDevice();
 }
 
+int ChangeSdlVolume(int change) {
+  Volume = std::clamp(Volume + change, 0, 100);
+  return Volume;
+}
+
+int SdlVolume() { return Volume; }
+
 size_t SdlAudioQueued() { return AudioDevice == 0 ? 0 : SDL_GetQueuedAudioSize(AudioDevice) / sizeof(int16_t); }
 
 bool SdlAudioAwake() { return AudioDevice != 0; }

@@ -11,6 +11,11 @@ void OpenSdlAudio(HostInterface& host, bool sayWhenSilent = true);
 void CloseSdlAudio();
 // Sound stops while the window pauses the PC, and goes on after.
 void PauseSdlAudio(bool paused);
+// The window's volume keys: the volume changed by `change` percent points, kept within 0 to
+// 100 (the new volume returned); SdlVolume is the volume now.
+constexpr int VolumeStep = 10;
+int ChangeSdlVolume(int change);
+int SdlVolume();
 // Hands the sound gathered since the last flush to the device: before the host sleeps.
 void FlushSdlAudio();
 // The samples waiting for the device.

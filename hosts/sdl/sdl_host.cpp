@@ -139,9 +139,11 @@ void WriteScreenshot() {
   }
   if (stem.empty()) stem = "screen";
   std::string name = FreeScreenshotName(stem);
-  std::vector<uint8_t> rgb;
+  std::vector<uint8_t> rgb, picture;
   ShownPictureToRgb(shown, rgb);
-  if (!WritePngRgb(name, rgb.data(), shown.width, shown.height)) {
+  int width = 0, height = 0;
+  ScreenshotPicture(rgb, shown.width, shown.height, HostSettings.squarePixels, picture, width, height);
+  if (!WritePngRgb(name, picture.data(), width, height)) {
     std::fprintf(stderr, "Cannot write the screenshot %s\n", name.c_str());
   }
 }
@@ -154,7 +156,23 @@ void ReleaseHeldKeys(VirtualTime when) {
   }
 }
 
-// The host's own keys: Alt+Enter and F11 toggle full screen, F12 writes a screenshot.
+// The volume keys' change of the volume: minus turns it down, plus (or the key of =, which is
+// plus with Shift) up, on the keypad too; 0 for any other key. The programs never read these.
+int VolumeChangeOf(const SDL_Keysym& key) {
+  if (key.scancode == SDL_SCANCODE_KP_MINUS || key.sym == SDLK_MINUS) return -VolumeStep;
+  if (key.scancode == SDL_SCANCODE_KP_PLUS || key.sym == SDLK_PLUS || key.sym == SDLK_EQUALS) return VolumeStep;
+  return 0;
+}
+
+// The volume, said in the window's title until the title changes again.
+void ChangeVolume(int change) {
+  const int volume = ChangeSdlVolume(change);
+  if (Sdl.window != nullptr)
+    SDL_SetWindowTitle(Sdl.window, (Sdl.title + " (volume " + std::to_string(volume) + " %)").c_str());
+}
+
+// The host's own keys: Alt+Enter and F11 toggle full screen, F12 writes a screenshot, minus and
+// plus turn the volume down and up (held, step by step).
 bool HandleHostKey(const SDL_KeyboardEvent& event) {
   SDL_Scancode scancode = event.keysym.scancode;
   bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
@@ -162,6 +180,8 @@ bool HandleHostKey(const SDL_KeyboardEvent& event) {
     if (event.repeat == 0) ToggleFullscreen();
   } else if (scancode == SDL_SCANCODE_F12) {
     if (event.repeat == 0) WriteScreenshot();
+  } else if (const int change = VolumeChangeOf(event.keysym); change != 0) {
+    ChangeVolume(change);
   } else {
     return false;
   }
@@ -191,10 +211,12 @@ void HandleKey(const SDL_KeyboardEvent& event, VirtualTime when) {
 
 // While the window is not in front, the whole PC waits here: the machine is not called, so its
 // clock stands still, and the game's times and pace go on afterwards as if nothing happened.
-// The window says so in its title and keeps its picture; closing it still ends the program.
+// The window says so in its title and with the pause sign over its picture; closing it still
+// ends the program.
 void PauseUntilFocused(VirtualTime when) {
   if (Sdl.window == nullptr) return;
   SDL_SetWindowTitle(Sdl.window, (Sdl.title + " (paused)").c_str());
+  ShowPauseSign(true);
   PauseSdlAudio(true);
   bool paused = true;
   SDL_Event event;
@@ -217,6 +239,7 @@ void PauseUntilFocused(VirtualTime when) {
   }
   PauseSdlAudio(false);
   SDL_SetWindowTitle(Sdl.window, Sdl.title.c_str());
+  ShowPauseSign(HeldByPauseKey());
   ForgetPresented(false);
 }
 
@@ -292,6 +315,8 @@ void SdlShowFrame(const Frame& frame) {
     OpenWindow(frame);
     return;
   }
+  // The PC runs: a hold of the Pause key is over (the next key ended it).
+  ShowPauseSign(false);
   TakePicture(frame);
   PresentIfDue();
 }

@@ -48,6 +48,7 @@ struct PresenterState {
   bool redraw = false;
   bool presented = false;
   bool presentUnseen = false;  // presented since the waiter last asked
+  bool pauseSign = false;  // the pause sign is drawn over the picture
   VirtualTime newestFrame = 0;  // the retrace of the last frame taken
   uint64_t lastPresent = 0, presentInterval = 0;
   // For PC_VERBOSE: frames taken, pictures presented, the picture's pixels redrawn, and when.
@@ -141,7 +142,30 @@ void RenderPicture() {
   SDL_SetRenderDrawColor(Presenter.renderer, 0, 0, 0, 255);
   SDL_RenderClear(Presenter.renderer);
   SDL_RenderCopy(Presenter.renderer, drawn, nullptr, &place);
+  if (Presenter.pauseSign) {
+    const PauseSign sign = PauseSignFor(place);
+    SDL_SetRenderDrawBlendMode(Presenter.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(Presenter.renderer, 0, 0, 0, 176);
+    SDL_RenderFillRect(Presenter.renderer, &sign.box);
+    SDL_SetRenderDrawColor(Presenter.renderer, 240, 240, 240, 255);
+    SDL_RenderFillRects(Presenter.renderer, sign.bars, 2);
+    SDL_SetRenderDrawBlendMode(Presenter.renderer, SDL_BLENDMODE_NONE);
+  }
   SDL_RenderPresent(Presenter.renderer);
+}
+
+// The pause sign on the window surface, over the picture drawn there (opaque: the surface has
+// no blending of its own).
+void DrawPauseSignOnSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(Presenter.window);
+  if (surface == nullptr) return;
+  const ShownPicture& shown = Presenter.shown;
+  const SDL_Rect place = SdlPictureRect(surface->w, surface->h, shown.width, shown.height, HostSettings.squarePixels,
+                                        HostSettings.scale > 0);
+  const PauseSign sign = PauseSignFor(place);
+  SDL_FillRect(surface, &sign.box, SDL_MapRGB(surface->format, 24, 24, 24));
+  SDL_FillRects(surface, sign.bars, 2, SDL_MapRGB(surface->format, 240, 240, 240));
+  SDL_UpdateWindowSurfaceRects(Presenter.window, &sign.box, 1);
 }
 
 void CountPresent(uint64_t wall) {
@@ -278,6 +302,7 @@ void Present() {
   if (Presenter.surfacePath) {
     PresentToSurface(Presenter.window, Presenter.shown, Presenter.pending, Presenter.pendingWhole,
                      HostSettings.squarePixels, HostSettings.scale > 0, HostSettings.filter);
+    if (Presenter.pauseSign) DrawPauseSignOnSurface();
   } else if (Presenter.renderer != nullptr) {
     RenderPicture();
   }
@@ -288,6 +313,13 @@ void Present() {
   // With vsync the present may have waited for the refresh: the schedule goes from its end.
   Presenter.lastPresent = Presenter.vsync ? WallNanoseconds() : wall;
   Presenter.presented = true;
+}
+
+void ShowPauseSign(bool shown) {
+  if (Presenter.pauseSign == shown) return;
+  Presenter.pauseSign = shown;
+  ForgetPresented(false);
+  Present();
 }
 
 void PresentIfDue() {

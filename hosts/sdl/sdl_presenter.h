@@ -26,6 +26,9 @@ void TakePicture(const Frame& frame);
 void PresentIfDue();
 // Presents the picture now (whole when ForgetPresented was called).
 void Present();
+// The pause sign over the picture, or not: the picture is presented again whole when that
+// changes. It is the window's own drawing: the picture taken from the PC stays as it is.
+void ShowPauseSign(bool shown);
 // When a picture held back is due (wall nanoseconds), or 0 when none is waiting.
 uint64_t PresentDue();
 // The window changed (exposed, resized, a full-screen toggle, its renderer reset): the next

@@ -34,6 +34,7 @@ struct WaiterState {
   uint64_t lastLook = 0;       // wall time the waiter last looked at the events
   uint64_t lastPoll = 0;
   VirtualTime waitedFrom = NeverTime;  // when the PC last asked for input
+  VirtualTime heldOffer = 0;           // the last moment offered while the PC's clock stands still
 };
 WaiterState Waiter;
 SdlEventTaker TakeEvent = nullptr;
@@ -108,11 +109,16 @@ VirtualTime SdlWaitForInput(VirtualTime now) {
     Waiter.waitedFrom = now;
     return NextRetrace(now);
   }
+  ShowPauseSign(HeldByPauseKey());
   FlushSdlAudio();
   SDL_Event event;
   const uint64_t start = WallNanoseconds();
   const bool arrived = SDL_WaitEventTimeout(&event, WaitSlice) != 0;
-  const VirtualTime when = now + std::max<uint64_t>(WallNanoseconds() - start, Microseconds);
+  VirtualTime when = now + std::max<uint64_t>(WallNanoseconds() - start, Microseconds);
+  // The same moment offered twice would be taken for a host with no more input: each offer
+  // of the hold is later than the last, however quickly the events came.
+  if (when <= Waiter.heldOffer) when = Waiter.heldOffer + Microseconds;
+  Waiter.heldOffer = when;
   if (arrived) {
     TakeEvent(event, when);
     while (SDL_PollEvent(&event) != 0) TakeEvent(event, when);

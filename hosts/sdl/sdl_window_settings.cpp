@@ -1,5 +1,5 @@
-// What the player changes in the window, kept for the next start: full screen, and with integer
-// scaling the scale the window was resized to, written back into the settings file
+// What the player changes in the window, kept for the next start: full screen, the volume its
+// keys set, and with integer scaling the scale the window was resized to, written back into the settings file
 // (hosts/common/settings_file.h) when the program ends, with one line if that fails.
 #include <SDL.h>
 
@@ -12,6 +12,7 @@
 
 #include "hosts/common/host_settings.h"
 #include "hosts/common/settings_file.h"
+#include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_picture.h"
 #include "hosts/sdl/sdl_window_settings.h"
 #include "os/values.h"
@@ -36,6 +37,7 @@ void WriteBackWindowSettings(bool fullscreen) {
   if (fullscreen != HostSettings.fullscreen) changed.emplace_back("PC_FULLSCREEN", fullscreen ? "1" : "0");
   if (ResizedScale > 0 && ResizedScale != HostSettings.scale)
     changed.emplace_back("PC_SCALE", std::to_string(ResizedScale));
+  if (SdlVolume() != HostSettings.volume) changed.emplace_back("PC_VOLUME", std::to_string(SdlVolume()));
   if (changed.empty()) return;
   std::string error;
   if (!WriteFileSettings(changed, error))

@@ -77,7 +77,8 @@ EM_JS(void, PlayPageSamples, (const int16_t* samples, int count, int loud), {
   const context = audio.context;
   if (!audio.allowed || audio.paused) return;  // not yet allowed: dropped
   const piece = new Float32Array(count);
-  for (let i = 0; i < count; ++i) piece[i] = HEAP16[(samples >> 1) + i] / 32768;
+  const gain = (Module.pageVolume ? Module.pageVolume() : 100) / 100 / 32768;  // the page's volume keys
+  for (let i = 0; i < count; ++i) piece[i] = HEAP16[(samples >> 1) + i] * gain;
   // What the page's benchmark and tests report of the sound: seconds sent, and seconds not silent.
   const times = Module.pageTimes;
   if (times) {

@@ -50,7 +50,7 @@ std::vector<std::string> GoBatWords();
 // reader refuses is said on the page, and the run has the defaults.
 void ReadPageSettings();
 extern int PageVolume;
-// Whether the page takes a setting of the file (the volume); the window's are left aside.
+// Whether the page takes a setting of the file (the volume); the others are left aside.
 bool PageTakesSetting(const char* variable);
 
 // The test mode (the page opened with ?test): the PC runs unpaced and holds where the page's

@@ -86,12 +86,14 @@ uint16_t MappedPageKey(const std::string& code, const std::string& typed) {
 EM_JS(void, ListenToPageKeys, (), {
   const keys = Module.pageKeys = [];
   const browserKeys = ['F5', 'F11', 'F12'];
+  // The page's own keys, which the programs never read: minus and plus for the volume.
+  const pageOwn = (event) => ['-', '+', '='].includes(event.key) || event.code == 'NumpadSubtract' || event.code == 'NumpadAdd';
   const queue = (event) => {
     keys.push(event);
     if (Module.wakeHost) Module.wakeHost();
   };
   const heard = (event, down) => {
-    if (browserKeys.includes(event.code) || (down && event.repeat)) return;
+    if (browserKeys.includes(event.code) || pageOwn(event) || (down && event.repeat)) return;
     queue([down ? 1 : 0, event.code, event.code, event.key]);
     if (!event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
   };

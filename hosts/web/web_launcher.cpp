@@ -22,6 +22,7 @@
 
 #include "hosts/common/machine_setup.h"
 #include "hosts/common/run_pipeline.h"
+#include "hosts/common/game_speed.h"
 #include "hosts/web/web_host.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
@@ -40,10 +41,11 @@ double WallBase = 0;  // the page's clock (ms) at virtual time 0
 double LastYield = 0;
 VirtualTime SliceEnd = 0;          // the virtual time the slice under way runs up to
 VirtualTime WaitedFrom = NeverTime;  // when the PC last asked for input
+VirtualTime HeldOffer = 0;           // the last moment offered while the PC's clock stands still
 
 // The PC's setup the page may give (from its address: ?PC_CLOCK=12:00:00.00).
 constexpr const char* PageSettingNames[] = {"PC_CLOCK", "PC_CPU", "PC_HEAP", "PC_VIDEO",
-                                            "PC_SOUNDBLASTER"};
+                                            "PC_SOUNDBLASTER", "PC_SPEED"};
 
 EM_JS(int, PageSetting, (const char* name, char* value, int size), {
   const settings = Module.pcSettings || {};
@@ -88,6 +90,16 @@ EM_JS(double, AwaitPage, (double due, double until), {
     else frame = requestAnimationFrame(refresh);
   });
 });
+
+// The page's pause sign while the Pause key holds the program.
+EM_JS(void, ShowPageHeld, (int held), { if (Module.showHeld) Module.showHeld(held != 0); });
+bool PageHeldShown = false;
+
+void ShowHeldByPauseKey(bool held) {
+  if (held == PageHeldShown) return;
+  PageHeldShown = held;
+  ShowPageHeld(held ? 1 : 0);
+}
 
 EM_JS(int, PagePaused, (), { return Module.pageState && Module.pageState.paused() ? 1 : 0; });
 
@@ -156,6 +168,7 @@ void WebShowFrame(const Frame& frame) {
     LastYield = emscripten_get_now();
     return;
   }
+  ShowHeldByPauseKey(false);  // the PC runs: a hold is over
   TakeWebFrame(frame, false);
   if (frame.time >= SliceEnd) EndSlice(frame.time, 0);
 }
@@ -172,12 +185,18 @@ void WebPoll(VirtualTime now) {
 VirtualTime WebWaitForInput(VirtualTime now) {
   if (WebTestMode()) return WebTestWaitForInput(now);
   if (now == WaitedFrom) {
+    ShowHeldByPauseKey(HeldByPauseKey());
     const double wall = emscripten_get_now();
     PresentWebFrame();
     FlushWebAudio();
     WaitWhilePaused(now);
     const double waited = AwaitPage(0, wall + HeldWait) - wall;
-    const VirtualTime when = now + static_cast<VirtualTime>((waited > 0.001 ? waited : 0.001) * Milliseconds);
+    VirtualTime when = now + static_cast<VirtualTime>((waited > 0.001 ? waited : 0.001) * Milliseconds);
+    // The page's clock is coarse (a tenth of a millisecond): two waits of the same length would
+    // offer the same moment twice, which the PC takes for a host with no more input. Each
+    // offer of the hold is later than the last.
+    if (when <= HeldOffer) when = HeldOffer + Microseconds;
+    HeldOffer = when;
     TakeWebKeys(when);
     return when;
   }
@@ -230,12 +249,22 @@ int main(int argc, char** argv) {
   if (!plan.outputs.filmKept) OpenWebAudio(host);
   std::vector<char*> arguments(argv, argv + argc);
   std::vector<std::string> words = std::string(ProgramName) == "Zanbrel" ? GoBatWords() : std::vector<std::string>{};
+  // The game's speed the page chose (PC_SPEED): the factor of Go.Bat times the step's ratio.
+  const char* speedText = PageSettingValue("PC_SPEED");
+  const GameSpeed* speed = speedText ? GameSpeedNamed(speedText) : nullptr;
+  std::string shownSpeed, slowed;
+  if (std::string(ProgramName) == "Zanbrel" && speed != nullptr && speed->percent != 100 &&
+      SlowedFactor(words.empty() ? "" : words[0], *speed, slowed)) {
+    if (words.empty()) words.push_back(slowed);
+    else words[0] = slowed;
+    shownSpeed = " (" + std::to_string(speed->percent) + " % speed)";
+  }
   std::string shown = ProgramName;
   for (std::string& word : words) {
     arguments.push_back(word.data());
     shown += " " + word;
   }
-  ShowCommandLine(shown.c_str());
+  ShowCommandLine((shown + shownSpeed).c_str());
   PowerOnPlanned(host, std::move(plan), static_cast<int>(arguments.size()), arguments.data());
   WallBase = LastYield = emscripten_get_now();
   StartWebTest();

@@ -4,8 +4,8 @@
 // browser's storage (page/storage.js) and hands it to the program at start (Module.settingsText);
 // the player edits it on the page's settings panel (page.js), which keeps a new text only once
 // this reader has taken it whole (CheckPageSettings, through a program's module that does not
-// run). The window's settings ([window]) are checked as the window checks them and left aside:
-// the page has a picture of its own. A file the reader refuses at start (kept by another version
+// run). The other settings ([window], [game]) are checked as the native programs check them and
+// left aside: the page sizes its own picture and has its own choice of the game's speed. A file the reader refuses at start (kept by another version
 // of the page) is said on the page in one line, and the program runs with the defaults.
 #include <emscripten.h>
 
@@ -67,7 +67,7 @@ bool ReadPageSettingsText(const std::string& text, SettingsContents& contents, s
   return true;
 }
 
-// The names of the file's settings the page leaves aside (the window's), as "fullscreen, scale".
+// The names of the file's settings the page leaves aside, as "fullscreen, scale".
 std::string LeftAside(const SettingsContents& contents) {
   std::vector<std::string> names;
   for (const SettingsValue& each : contents.values) {
@@ -122,5 +122,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void CheckPageSettings() {
     return;
   }
   const std::string aside = LeftAside(contents);
-  TellSettingsAnswer(0, aside.empty() ? "" : ("the page leaves aside the window's " + aside).c_str());
+  const std::string remark = "the page leaves aside " + aside + ": it sizes its own picture, and its game speed is chosen on it";
+  TellSettingsAnswer(0, aside.empty() ? "" : remark.c_str());
 }

@@ -132,6 +132,11 @@ TEST_P(HardeningSetupTest, StopsBeforeTheStartWithOneLine) {
             1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySetting, HardeningSetupTest, ::testing::ValuesIn(BadSetups));
+// Named by the line and the case's place: several cases begin their line alike, and a suite
+// whose tests share a name cannot order its clean-up after all of them.
+INSTANTIATE_TEST_SUITE_P(EverySetting, HardeningSetupTest, ::testing::ValuesIn(BadSetups),
+                         [](const ::testing::TestParamInfo<BadSetup>& info) {
+                           return TestNameOf(info.param.start) + "_" + std::to_string(info.index);
+                         });
 
 }  // namespace

@@ -100,6 +100,25 @@ TEST(SdlHostPicture, PictureKeepsItsAspectCentredInTheWindow) {
   }
 }
 
+TEST(SdlHostPicture, ThePauseSignLiesInTheMiddleOfThePicture) {
+  const SDL_Rect places[] = {{0, 0, 640, 480}, {160, 0, 1440, 1080}, {0, 10, 320, 240}, {5, 5, 20, 15}};
+  for (const SDL_Rect& place : places) {
+    const PauseSign sign = PauseSignFor(place);
+    EXPECT_EQ(sign.box.w, sign.box.h);
+    EXPECT_EQ(sign.box.w, std::min(std::min(place.w, place.h), std::max(24, place.h / 6)));
+    EXPECT_LE(std::abs(2 * sign.box.x + sign.box.w - (2 * place.x + place.w)), 1) << "centred across";
+    EXPECT_LE(std::abs(2 * sign.box.y + sign.box.h - (2 * place.y + place.h)), 1) << "centred down";
+    for (const SDL_Rect& bar : sign.bars) {
+      EXPECT_GT(bar.w, 0);
+      EXPECT_GE(bar.x, sign.box.x);
+      EXPECT_LE(bar.x + bar.w, sign.box.x + sign.box.w);
+      EXPECT_GE(bar.y, sign.box.y);
+      EXPECT_LE(bar.y + bar.h, sign.box.y + sign.box.h);
+    }
+    EXPECT_GT(sign.bars[1].x, sign.bars[0].x + sign.bars[0].w) << "a gap between the bars";
+  }
+}
+
 TEST(SdlHostScreenshot, TakesTheFirstFreeNumber) {
   const TempFolder temp;
   const std::string& folder = temp.path;
@@ -115,6 +134,63 @@ TEST(SdlHostScreenshot, TakesTheFirstFreeNumber) {
   ASSERT_EQ(chdir(previous), 0);
 }
 
+// A screenshot is the picture at 4:3 (1280 x 960 for mode 13h), each picture pixel as wide as
+// every other: rows of one colour stay that colour, only their edges blend.
+TEST(SdlHostScreenshot, IsThePictureAt4To3WithTheSharpFiltersPixels) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool squarePixels;
+    int outWidth, outHeight;
+  };
+  const Case cases[] = {
+      {"mode 13h", 320, 200, false, 1280, 960},
+      {"the VGA's text screen", 720, 400, false, 1440, 1080},
+      {"the EGA's text screen", 640, 350, false, 1280, 960},
+      {"mode 13h with square pixels", 320, 200, true, 1280, 800},
+  };
+  for (const Case& c : cases) {
+    // Rows alternately black and white, and the first column red.
+    std::vector<uint8_t> rgb(static_cast<size_t>(c.width) * c.height * 3, 0);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        uint8_t* pixel = &rgb[(static_cast<size_t>(y) * c.width + x) * 3];
+        if (x == 0) pixel[0] = 255;
+        else if (y % 2) pixel[0] = pixel[1] = pixel[2] = 255;
+      }
+    std::vector<uint8_t> out;
+    int width = 0, height = 0;
+    ScreenshotPicture(rgb, c.width, c.height, c.squarePixels, out, width, height);
+    ASSERT_EQ(width, c.outWidth) << c.what;
+    ASSERT_EQ(height, c.outHeight) << c.what;
+    ASSERT_EQ(out.size(), static_cast<size_t>(width) * height * 3) << c.what;
+    const int across = width / c.width;  // the width is a whole multiple: no column blends
+    int pureRun = 0, blendedRun = 0, shortestPure = height, longestBlended = 0;
+    for (int dy = 0; dy < height; ++dy) {
+      const uint8_t* line = &out[static_cast<size_t>(dy) * width * 3];
+      for (int dx = 0; dx < across; ++dx) {
+        ASSERT_EQ(line[dx * 3], 255) << c.what << ": the red column at row " << dy;
+        ASSERT_EQ(line[dx * 3 + 1], 0) << c.what << ": the red column at row " << dy;
+      }
+      const uint8_t grey = line[across * 3 + 1];
+      for (int dx = across; dx < width; ++dx) ASSERT_EQ(line[dx * 3 + 1], grey) << c.what << ": row " << dy;
+      if (grey == 0 || grey == 255) {
+        if (blendedRun > 0 && pureRun > 0 && dy > 0) shortestPure = std::min(shortestPure, pureRun);
+        if (blendedRun > 0) pureRun = 0;
+        longestBlended = std::max(longestBlended, blendedRun);
+        blendedRun = 0;
+        ++pureRun;
+      } else {
+        ++blendedRun;
+      }
+    }
+    // Every picture row is shown in one colour for nearly its whole share of the height, the
+    // whole multiple less one row at most, and only its edges blend, over two rows at most.
+    const int whole = height / c.height;
+    EXPECT_GE(shortestPure, whole - 1) << c.what;
+    EXPECT_LE(longestBlended, 2) << c.what;
+  }
+}
 
 // ---- The picture shown: a frame compared tile by tile, and what reaches the surface ----------
 

@@ -38,6 +38,17 @@ if(TARGET Zanbrel)
   endforeach()
 endif()
 
+# What the window draws of its own: the 4:3 screenshot, and the pause sign over the picture while
+# the Pause key holds the game, on each way to the screen.
+if(TARGET Zanbrel)
+  foreach(render gl surface)
+    add_test(NAME sdl_window_drawings_${render}
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/sdl_window_drawings_test.sh $<TARGET_FILE:Zanbrel> ${ZANBREL_GAME_DIR})
+    set_tests_properties(sdl_window_drawings_${render} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+      ${TEST_TEMP_PROPERTIES} ENVIRONMENT "PC_RENDER=${render}")
+  endforeach()
+endif()
+
 # Native Wayland: a nested weston, on each path; full screen without a window manager.
 if(TARGET Zanbrel)
   add_test(NAME sdl_window_fullscreen

@@ -61,6 +61,7 @@ TEST(SettingsFile, ABadLineIsOneLineNamingTheFileTheLineAndTheValue) {
       {"[window]\nscale = 17\n", "line 2: bad value \"17\" for scale (0 to 16)"},
       {"; mine\n[window]\n\nfullscreen = yes\n", "line 4: bad value \"yes\" for fullscreen (0 or 1)"},
       {"[sound]\nvolume = 101\n", "line 2: bad value \"101\" for volume (0 to 100)"},
+      {"[game]\nspeed = 60\n", "line 2: bad value \"60\" for speed (100, 80, 67 or 50)"},
       {"[window]\naspect = 16:9\n", "line 2: bad value \"16:9\" for aspect (4:3 or 1:1)"},
       {"[window]\npause = \"never\"\n", "line 2: bad value \"\\\"never\\\"\" for pause (focus or never)"},
       {"[window]\nsize = 3\n", "line 2: unknown setting \"size\" in [window]"},
@@ -75,6 +76,8 @@ TEST(SettingsFile, ABadLineIsOneLineNamingTheFileTheLineAndTheValue) {
       {"[keys]\nW = Upward\n", "line 2: \"W = Upward\": no PC key"},
       {"[keys]\nWW = Up\n", "line 2: \"WW = Up\": no key"},
       {"[keys]\nF11 = Up\n", "line 2: \"F11 = Up\": the window's own key"},
+      {"[keys]\n- = Up\n", "line 2: \"- = Up\": the window's own key"},
+      {"[keys]\n+ = Up\n", "line 2: \"+ = Up\": the window's own key"},
       {"[gamepad]\nZ = Enter\n", "line 2: \"Z = Enter\": no gamepad button"},
       {"[keys]\nEscape = Q\n", "line 2: \"Escape = Q\": no key of the keyboard is left to send Escape"},
       {"[keys]\nEnter = Space\nX = Enter\nKeypadEnter = none\nX = Y\n",
@@ -82,6 +85,17 @@ TEST(SettingsFile, ABadLineIsOneLineNamingTheFileTheLineAndTheValue) {
       {"[gamepad]\nA = none\nStart = S\n", "line 3: \"Start = S\": no gamepad button is left to send Enter"},
       {"[gamepad]\nB = none\nX = Escape\nBack = none\n", ""},
       {"[gamepad]\nB = none\nBack = none\n", "line 3: \"Back = none\": no gamepad button is left to send Escape"},
+      // Every key the game needs keeps one: the sound switch, the directions, the name field's keys.
+      {"[keys]\nS = Down\n", "line 2: \"S = Down\": no key of the keyboard is left to send S"},
+      {"[keys]\nS = Down\nDown = S\n", ""},
+      {"[keys]\nW = Up\nA = Left\nS = Down\nD = Right\n", "line 4: \"S = Down\": no key of the keyboard is left to send S"},
+      {"[keys]\nW = Up\nA = Left\nS = Down\nD = Right\nUp = W\nLeft = A\nDown = S\nRight = D\n", ""},
+      {"[keys]\nRight = none\n", "line 2: \"Right = none\": no key of the keyboard is left to send Right"},
+      {"[keys]\nBackspace = Delete\n", "line 2: \"Backspace = Delete\": no key of the keyboard is left to send Backspace"},
+      {"[keys]\nSpace = none\nTab = Space\n7 = none\n", "line 4: \"7 = none\": no key of the keyboard is left to send 7"},
+      {"[keys]\nQ = Escape\nF3 = Q\nF3 = none\n", "line 4: \"F3 = none\": no key of the keyboard is left to send Q"},
+      {"[gamepad]\nDpadUp = none\nStickUp = Enter\n", "line 3: \"StickUp = Enter\": no gamepad button is left to send Up"},
+      {"[gamepad]\nDpadLeft = none\nStickLeft = none\nX = Left\n", ""},
   };
   for (const Case& c : cases) {
     SettingsHome home;
@@ -121,7 +135,7 @@ TEST(SettingsFile, LinesTooLongOrWithNulAndFilesThatAreNoneAreRefused) {
 
 TEST(SettingsFile, TheVariablesOverrideTheFileAndSettingsSaysWhatIsInForce) {
   SettingsHome home;
-  home.Write("# mine\n[Window]\nScale = 3 ; big\nscale = 2\naspect = 1:1\n[keys]\nw = Up\nW = Down\n[gamepad]\nY = none\n");
+  home.Write("# mine\n[Window]\nScale = 3 ; big\nscale = 2\naspect = 1:1\n[keys]\nw = Up\nW = Down\nF1 = W\n[gamepad]\nY = none\n");
   TempFolder game;
   const ProgramRun run = RunHeadless("machine_echo", game.path, "", {"--settings"},
                                      {{"XDG_CONFIG_HOME", home.folder.path}, {"PC_ASPECT", "4:3"}});
@@ -137,9 +151,12 @@ TEST(SettingsFile, TheVariablesOverrideTheFileAndSettingsSaysWhatIsInForce) {
             "vsync = 1               ; default\n"
             "[sound]\n"
             "volume = 100            ; default\n"
+            "[game]\n"
+            "speed = 100             ; default\n"
             "[keys]\n"
-            "W = Down                ; line 8\n");
-  EXPECT_NE(run.output.find("Y = none                ; line 10\n"), std::string::npos) << run.output;
+            "W = Down                ; line 8\n"
+            "F1 = W                  ; line 9\n");
+  EXPECT_NE(run.output.find("Y = none                ; line 11\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("A = Enter               ; default\n"), std::string::npos) << run.output;
   // A bad value the variable overrides is never read; a bad variable is refused as one.
   home.Write("[window]\nscale = 99\n");
@@ -235,6 +252,9 @@ TEST(KeyMaps, AHostKeySendsItsMappedKeyAndTheLastLineWins) {
   ASSERT_TRUE(AddKeyMapLine(maps, false, "Q", "none", 4, error));
   ASSERT_TRUE(AddKeyMapLine(maps, true, "dpadup", "W", 5, error));
   int line = 0;
+  EXPECT_FALSE(CheckKeyMaps(maps, line, error)) << "W and Q type nothing now";
+  ASSERT_TRUE(AddKeyMapLine(maps, false, "Down", "W", 6, error));
+  ASSERT_TRUE(AddKeyMapLine(maps, false, "F1", "Q", 7, error));
   EXPECT_TRUE(CheckKeyMaps(maps, line, error)) << error;
   PlayerKeyMaps = maps;
   EXPECT_EQ(MappedKey(KeyByName("W")), KeyByName("Up"));
@@ -292,7 +312,7 @@ TEST(SettingsText, TheGrammarTakesWhatTheFileAlwaysTookAndRefusesTheRest) {
   // What the reader makes of the lines: the file's values by their variables, and the maps.
   SettingsContents contents;
   SettingsRefusal refusal;
-  ASSERT_TRUE(ReadSettingsText("[Sound]\nVolume = 40\nvolume = 30 ; later\n[keys]\nw = Up\n", contents, refusal)) << refusal.reason;
+  ASSERT_TRUE(ReadSettingsText("[Sound]\nVolume = 40\nvolume = 30 ; later\n[keys]\nF1 = Up\n", contents, refusal)) << refusal.reason;
   ASSERT_EQ(contents.values.size(), 2u);
   EXPECT_STREQ(contents.values[1].variable, "PC_VOLUME");
   EXPECT_EQ(contents.values[1].value, "30");

@@ -2,7 +2,8 @@
 # The terminal host in a pseudo-terminal too small for the screen: one line asking for room
 # and nothing of the screen until the terminal grows to 80 x 25, then the whole screen; a
 # terminal of 80 x 24 is asked to grow too, so that no line of the screen is lost. The speed
-# test run to its end leaves one line after the terminal is given back: the factor it wrote.
+# test run to its end leaves one line after the terminal is given back: the factor it wrote,
+# and nothing after it.
 # Usage: terminal_size_test.sh SPEEDSET
 set -u
 speedset=$1
@@ -36,7 +37,9 @@ run 24
 [ -z "$(offset 24 'Start Speed Check')" ] || fail "80 x 24 shows the screen without a line of it"
 # Yes to the question, on a PC eight times as fast: the test and its results take some 8 s.
 mkfifo "$work/keys"
-(cd "$work" && unset DISPLAY WAYLAND_DISPLAY && PC_HOST=terminal PC_CPU=8 SPEEDSET=$speedset \
+# The host is left to the program's choice, as a player's start leaves it: the terminal, since
+# there is no display.
+(cd "$work" && unset DISPLAY WAYLAND_DISPLAY PC_HOST && PC_CPU=8 SPEEDSET=$speedset \
    exec timeout 60 script -qec 'stty rows 25 cols 80; exec "$SPEEDSET"' /dev/null <"$work/keys" >"$work/out.test" 2>&1) &
 exec 4>"$work/keys"
 sleep 1
@@ -51,4 +54,8 @@ restored=$(offset test '1049l')
 said=$(offset test "speedset wrote Go.Bat: the game starts with the factor $factor.")
 [ -n "$said" ] || fail "no line gives the factor written"
 [ "$restored" -lt "$said" ] || fail "the factor's line came before the terminal was given back"
+# That line is the run's last word: no hint about the display follows a full run.
+after=$(tr -d '\r' <"$work/text.test" | sed -n '/\[?1049l/,$p' | sed '1s/.*\[?1049l//')
+[ "$after" = "speedset wrote Go.Bat: the game starts with the factor $factor." ] ||
+  fail "after the terminal was given back: $after"
 echo PASS

@@ -147,6 +147,19 @@ check "without a Go.Bat after the speed utility the game has no factor" logged "
 $folder
 Zanbrel:
 $folder"
+check "a No says in one line that the game plays with the factor 1.00" test "$(grep -c 'no speed measured: the game plays with the factor 1.00' "$work/out")" -eq 1
+run "$work/bin/zanbrel"
+check "after a No the next start asks no more" logged "Zanbrel:
+$folder"
+check "a start that does not ask says nothing of it" test ! -s "$work/out"
+rm "$folder/.zanbrel.no-speed-test"
+# A planted link in the answer's place is never written through, and asks no more either.
+ln -s "$work/planted" "$folder/.zanbrel.no-speed-test"
+run "$work/bin/zanbrel"
+check "a planted link as the answer's file asks no more" logged "Zanbrel:
+$folder"
+check "the planted link is not written through" test ! -e "$work/planted"
+rm "$folder/.zanbrel.no-speed-test"
 # A Go.Bat that is not a regular file is not read (a FIFO would never end).
 mkfifo "$folder/Go.Bat"
 run timeout 10 "$work/bin/zanbrel"
@@ -200,14 +213,49 @@ for signal in TERM HUP KILL; do
   wait $launcher_pid
   if [ $signal = KILL ]; then
     check "SIGKILL leaves the copy's work file" test -n "$(leftovers)"
-    touch "$copies/.zanbrel-$$-Zanb0001.Rel.ABCDEF"
+    # The copy's lock ends with the last process of the killed launcher (its cat).
+    for stale in "$copies"/.zanbrel-*; do
+      check "the killed launcher's lock ends" flock -w 10 "$stale" true
+    done
+    # A running launcher holds its copy locked.
+    exec {own}<>"$copies/.zanbrel-$$-Zanb0001.Rel.ABCDEF"
+    flock -n "$own"
     run env GAME_DIR=$copies "$work/bin/zanbrel"
     check "the next start removes the work file of a killed launcher" test -z "$(leftovers)"
     check "a running launcher's work file stays" test -e "$copies/.zanbrel-$$-Zanb0001.Rel.ABCDEF"
+    exec {own}>&-
+    rm -f "$copies/.zanbrel-$$-Zanb0001.Rel.ABCDEF"
   else
     check "SIG$signal: no work file is left" test -z "$(leftovers)"
   fi
 done
+
+# A launcher that cannot see the copying one (another PID namespace, as in a sandbox or a
+# container, or another computer sharing the folder) leaves its copies alone: the copying one
+# ends well, every file copied whole. The second one starts while a copy of the first is
+# under way.
+rm -rf "$copies"
+as_root=
+[ "$(id -u)" -eq 0 ] || as_root=-Ur
+PATH=$work/slow:$PATH GAME_DIR=$copies "$work/bin/zanbrel" >"$work/first" 2>&1 &
+launcher_pid=$!
+unseen_starts=0
+while kill -0 $launcher_pid 2>/dev/null; do
+  if [ -n "$(leftovers)" ]; then
+    GAME_DIR=$copies unshare $as_root -p -f --mount-proc "$work/bin/zanbrel" >/dev/null 2>&1
+    unseen_starts=$((unseen_starts + 1))
+  fi
+  sleep 0.05
+done
+wait $launcher_pid
+check "an unseen launcher: the copying one ends well" test $? -eq 0
+check "an unseen launcher: the copying one says nothing of a copy" test -z "$(grep -v 'first start' "$work/first")"
+check "an unseen launcher started while a copy was under way" test $unseen_starts -ge 1
+for file in "$data"/*; do
+  check "an unseen launcher: ${file##*/} copied whole" cmp -s "$file" "$copies/${file##*/}"
+done
+check "an unseen launcher: no work file is left" test -z "$(leftovers)"
+grep -v 'first start' "$work/first"
 
 # A game folder that cannot be made is a clear error.
 touch "$work/file"

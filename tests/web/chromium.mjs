@@ -148,7 +148,8 @@ export async function openPage(browser, {newWindow = false} = {}) {
 function virtualKeyCode(code, key) {
   const named = {Enter: 13, Escape: 27, Space: 32, Backspace: 8, Tab: 9, ArrowLeft: 37, ArrowUp: 38,
     ArrowRight: 39, ArrowDown: 40, ShiftLeft: 16, ShiftRight: 16, ControlLeft: 17, AltLeft: 18,
-    Home: 36, End: 35, PageUp: 33, PageDown: 34, Insert: 45, Delete: 46};
+    Home: 36, End: 35, PageUp: 33, PageDown: 34, Insert: 45, Delete: 46, Pause: 19,
+    Minus: 189, Equal: 187, NumpadSubtract: 109, NumpadAdd: 107};
   if (named[code]) return named[code];
   if (/^Key[A-Z]$/.test(code)) return code.charCodeAt(3);
   if (/^Digit[0-9]$/.test(code)) return code.charCodeAt(5);

@@ -3,9 +3,10 @@
 // protocol at the script's virtual times, and the canvas read back at each snap must be the
 // same pixels as the headless host's snap of the same script. Then: a high score entered in
 // the page is still there after a reload, the factor speedset measures in the page is the one
-// the game starts with there, a second tab does not run a second copy, and, played as a person
-// plays it, the game's sound starts with the first key, and the game pauses while its tab is
-// hidden.
+// the game starts with there (times the ratio of the game speed chosen), a second tab does not run a second copy, and, played as a person
+// plays it, the game's sound starts with the first key, the game pauses while its tab is
+// hidden, the Pause key's hold shows the pause sign until the next key, and minus and plus
+// set the volume.
 //
 // Usage: node web_page_test.mjs PAGE_FOLDER NATIVE_BUILD SCREENSHOT
 import {copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -28,6 +29,12 @@ const server = await servePage(pageFolder, {files: pageWithGame(pageFolder, serv
 const browser = await startChromium();
 await runPageTest(async () => {
   const page = await openPage(browser);
+  // A first visit suggests the speed test, until a program runs.
+  await page.navigate(server.url);
+  await page.waitFor('!document.getElementById("first-visit").hidden', 30);
+  await page.evaluate('document.querySelector("[data-program=Zanbrel]").click()');
+  await page.waitFor('document.getElementById("status").textContent.startsWith("Running")', 60);
+  check(await page.evaluate('document.getElementById("first-visit").hidden'), 'the first visit\'s hint goes once a program runs');
   // A game that enters the table, then (the page opened again) the table is still there.
   await compareRun(page, server.url, 'Zanbrel', gameRuns, join(here, 'web_game.script'), nativeBuild, {
     onSnap: async (name) => { if (name === 'play') writeFileSync(screenshotPath, await page.screenshot()); },
@@ -38,11 +45,17 @@ await runPageTest(async () => {
   const batch = readdirSync(speedRuns).find((name) => name.toLowerCase() === 'go.bat');
   const factor = batch && /Zanbrel\.Exe (\S+)\r\n/.exec(readFileSync(join(speedRuns, batch), 'latin1'));
   check(factor !== null && factor !== undefined, 'the headless speedset writes Go.Bat with a factor');
-  // Started again from the page's menu, where speedset ended.
+  // Started again from the page's menu, where speedset ended, at the game speed chosen there
+  // (67 %): the factor times 1.5, kept in the browser; Go.Bat keeps the measured one.
+  const chooseSpeed = (value) => page.evaluate(`(c => { c.value = '${value}'; c.dispatchEvent(new Event('change')); })(document.getElementById('speed'))`);
+  await chooseSpeed('67');
   await page.evaluate('document.querySelector("[data-program=Zanbrel]").click()');
   await heldMoment(page);
   const status = await page.evaluate('document.getElementById("status").textContent');
-  check(factor && status === `Running: Zanbrel ${factor[1]}`, `the game in the page starts with speedset's factor (${status})`);
+  const slowed = factor && (Math.round(Number(factor[1]) * 1.5 * 100) / 100).toFixed(2);
+  check(factor && status === `Running: Zanbrel ${slowed} (67 % speed)`, `the game in the page starts with speedset's factor at the speed chosen (${status})`);
+  check(await page.evaluate('localStorage.getItem("zanbrel-speed")') === '67', 'the speed chosen is kept');
+  await chooseSpeed('100');
   // A second tab of the same browser does not run a second copy on the same files.
   const other = await openPage(browser);
   await other.navigate(`${server.url}?program=Zanbrel`);
@@ -83,6 +96,27 @@ await runPageTest(async () => {
   await other.waitFor(`document.getElementById("paused").hidden && window.zanbrelTimes.virtualTime > ${hiddenAt} + 500`, 10);
   const shown = await other.evaluate('window.zanbrelTimes.virtualTime');
   check(shown - hiddenAt < 3000, `in front again, the game goes on from where it stood (${hiddenAt} ms, then ${shown} ms)`);
+  // The Pause key holds the game: the page shows the same sign over the picture, and the next
+  // key ends the hold and takes the sign away.
+  await other.key('down', 'Pause', 'Pause');
+  await other.key('up', 'Pause', 'Pause');
+  await other.waitFor('!document.getElementById("paused").hidden', 10);
+  const heldAt = await other.evaluate('window.zanbrelTimes.virtualTime');
+  // Held for a while (many waits of the same length on the page's coarse clock), it is held
+  // still, never ended for want of input.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const held = await other.evaluate('({time: window.zanbrelTimes.virtualTime, status: document.getElementById("status").textContent})');
+  check(held.time === heldAt && held.status.startsWith('Running'), `held by the Pause key, the PC's clock stands still (${held.status})`);
+  await other.key('down', 'KeyX', 'x');
+  await other.key('up', 'KeyX', 'x');
+  await other.waitFor(`document.getElementById("paused").hidden && window.zanbrelTimes.virtualTime > ${heldAt}`, 10);
+  // Minus and plus turn the page's volume down and up by ten, kept for the next visit.
+  for (const [code, key] of [['Minus', '-'], ['Minus', '-'], ['NumpadSubtract', '-'], ['Equal', '=']]) {
+    await other.key('down', code, key);
+    await other.key('up', code, key);
+  }
+  const volume = await other.evaluate('({shown: document.getElementById("volume").textContent, kept: localStorage.getItem("zanbrel-volume")})');
+  check(volume.shown === '80 %' && volume.kept === '80', `the volume keys set the volume (${volume.shown}, kept ${volume.kept})`);
   check(page.problems.length === 0 && other.problems.length === 0,
     `no errors on the page ${[...page.problems, ...other.problems].join('; ')}`);
 }, {browser, server});

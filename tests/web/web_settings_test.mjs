@@ -18,7 +18,7 @@ const [pageFolder, nativeBuild] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 const script = join(here, 'web_keymap.script');
 
-const SwappedArrows = '; Mine.\n[keys]\nLeft = Right\nRight = Left\n[window]\nscale = 3\n';
+const SwappedArrows = '; Mine.\n[keys]\nLeft = Right\nRight = Left\n[window]\nscale = 3\n[game]\nspeed = 50\n';
 
 // The script's keys pressed as a player with SwappedArrows presses them: the page's Right for
 // the script's Left, and its Left for Right.
@@ -82,13 +82,15 @@ await runPageTest(async () => {
   const exampleAnswer = await keepSettings(page, example);
   check(/^Kept/.test(exampleAnswer), `the example is taken (${exampleAnswer})`);
 
-  // A key map, with a setting of the window the page leaves aside, saying so.
+  // A key map, with settings the page leaves aside, saying so (a game at half speed would not
+  // show the headless host's pictures below).
   const kept = await keepSettings(page, SwappedArrows);
-  check(kept === "Kept: the next program started takes them (the page leaves aside the window's scale).", `a good file is kept (${kept})`);
+  check(kept === 'Kept: the next program started takes them (the page leaves aside scale, speed: it sizes its own picture, and its game speed is chosen on it).',
+        `a good file is kept (${kept})`);
 
   // Bad files: refused in one line naming the line, as the native start says it; nothing kept.
   const refusals = [
-    ['[keys]\nLeft = Right\n[sound]\nvolume = 101\n', 'zanbrel.conf: line 4: bad value "101" for volume (0 to 100)'],
+    ['[keys]\nLeft = Right\nRight = Left\n[sound]\nvolume = 101\n', 'zanbrel.conf: line 5: bad value "101" for volume (0 to 100)'],
     ['[keys]\nEscape = Q\n', 'zanbrel.conf: line 2: "Escape = Q": no key of the keyboard is left to send Escape'],
     ['[keys]\nW = Upward\n', 'zanbrel.conf: line 2: "W = Upward": no PC key'],
     ['[window]\nscale = 17\n', 'zanbrel.conf: line 2: bad value "17" for scale (0 to 16)'],
@@ -130,10 +132,10 @@ await runPageTest(async () => {
   // A bad file kept by other means: said on the page in one line at start; the game runs with
   // the defaults (the script's own keys give the headless host's pictures).
   await page.send('Storage.clearDataForOrigin', {origin, storageTypes: 'indexeddb'});
-  await plantSettings(page, '[keys]\nLeft = Right\n[sound]\nvolume = loud\n');
+  await plantSettings(page, '[keys]\nLeft = Right\nRight = Left\n[sound]\nvolume = loud\n');
   await compareRun(page, server.url, 'Zanbrel', runFolder('planted'), script, nativeBuild);
   const notice = await page.evaluate('document.getElementById("notice").textContent');
-  check(notice === 'zanbrel.conf: line 4: bad value "loud" for volume (0 to 100) (the page\'s settings): this run has the defaults',
+  check(notice === 'zanbrel.conf: line 5: bad value "loud" for volume (0 to 100) (the page\'s settings): this run has the defaults',
         `a bad file kept is said at start (${notice})`);
   check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
 }, {browser, server});

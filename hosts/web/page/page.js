@@ -246,8 +246,59 @@ for (const name of ['pointerdown', 'pointermove', 'wheel']) {
   window.addEventListener(name, (event) => { if (event.pointerType != 'touch') someoneHere(); }, {capture: true, passive: true});
 }
 
+// ---- The volume -----------------------------------------------------------------------------
+
+// Minus and plus (the keys of - and =, the keypad's too) turn the page's sound down and up by
+// ten, kept in the browser for the next visit; the programs never get these keys.
+const VolumeKey = 'zanbrel-volume';
+const volumeShown = document.getElementById('volume');
+let volume = 100;
+try {
+  const kept = Number(localStorage.getItem(VolumeKey));
+  if (localStorage.getItem(VolumeKey) !== null && kept >= 0 && kept <= 100) volume = Math.round(kept / 10) * 10;
+} catch (problem) { /* no storage: the volume is the page's for this visit */ }
+function showVolume() { volumeShown.textContent = volume + ' %'; }
+function changeVolume(change) {
+  volume = Math.max(0, Math.min(100, volume + change));
+  try { localStorage.setItem(VolumeKey, String(volume)); } catch (problem) { /* kept for this visit */ }
+  showVolume();
+}
+window.addEventListener('keydown', (event) => {
+  if (event.ctrlKey || event.altKey || event.metaKey) return;
+  if (event.key == '-' || event.code == 'NumpadSubtract') changeVolume(-10);
+  else if (event.key == '+' || event.key == '=' || event.code == 'NumpadAdd') changeVolume(10);
+});
+showVolume();
+
+// ---- The game's speed ------------------------------------------------------------------------
+
+// Slower than the pace speedset measured, in the same steps as the settings file's speed
+// (PC_SPEED): kept in the browser, given to the game as PC_SPEED unless the address gives one.
+// Go.Bat keeps the measured factor; the game starts with it times the step's ratio.
+const SpeedKey = 'zanbrel-speed';
+const speedChoice = document.getElementById('speed');
+try {
+  const kept = localStorage.getItem(SpeedKey);
+  if (kept !== null && [...speedChoice.options].some((option) => option.value == kept)) speedChoice.value = kept;
+} catch (problem) { /* no storage: the full pace */ }
+speedChoice.addEventListener('change', () => {
+  try { localStorage.setItem(SpeedKey, speedChoice.value); } catch (problem) { /* for this visit */ }
+});
+function gameSpeedSettings() {
+  const settings = Object.assign({}, pcSettings);
+  if (!('PC_SPEED' in settings)) settings.PC_SPEED = speedChoice.value;
+  return settings;
+}
+
 // ---- Pause with the tab ----------------------------------------------------------------------
 
+// The Pause key holds the program (the PC says so while it holds, and again when the next key
+// ended it): the same sign over the picture.
+let heldByPauseKey = false;
+function showHeld(held) {
+  heldByPauseKey = held;
+  checkPause();
+}
 // The PC runs while the tab is shown and its window in front.
 const pageState = {
   paused: () => (!test || !!test.left) && (document.hidden || !document.hasFocus()),
@@ -255,7 +306,7 @@ const pageState = {
 };
 function checkPause() {
   const paused = pageState.paused();
-  pausedSign.hidden = !(paused && running);
+  pausedSign.hidden = !((paused || heldByPauseKey) && running);
   if (paused && running && running.wakeHost) running.wakeHost();  // a hidden tab has no display refresh
   if (!paused) for (const wake of pageState.resumed.splice(0)) wake();
   if (paused) listenForPads();
@@ -383,6 +434,7 @@ async function start(name) {
   running = {name: name};
   menu.hidden = true;
   closeSettings();
+  document.getElementById('first-visit').hidden = true;  // a program runs: the hint has done its part
   output.textContent = '';
   errors = [];
   status.textContent = 'Starting ' + name + '…';
@@ -399,7 +451,7 @@ async function start(name) {
     times.programStart = performance.now();
     await window['Start' + name](Object.assign(running, {
       canvas: canvas,
-      pcSettings: pcSettings,
+      pcSettings: gameSpeedSettings(),
       settingsText: settings,
       test: test,
       pageState: pageState,
@@ -410,6 +462,8 @@ async function start(name) {
       showNotice: showNotice,
       fetchGameData: fetchGameData,
       showCommandLine: (line) => { status.textContent = 'Running: ' + line; checkPause(); },
+      showHeld: showHeld,
+      pageVolume: () => volume,
       pictureShown: watchFirstPicture,
       pageTimes: times,
       print: (text) => console.log(text),
@@ -428,6 +482,7 @@ function ended() {
   if (releaseFiles) releaseFiles();
   releaseFiles = null;
   running = null;
+  heldByPauseKey = false;
   menu.hidden = false;
   checkPause();
   offerSpeedTest();
@@ -440,7 +495,8 @@ function finished(name, code) {
   if (test) test.ended = code;
 }
 
-// On a first visit (no factor kept yet) the page suggests the speed test first.
+// On a first visit (no factor kept yet) the page suggests the speed test first, until a
+// program runs; after one, again only while no factor is kept.
 async function offerSpeedTest() {
   const first = !(await window.zanbrelStorage.has('Go.Bat'));
   document.getElementById('first-visit').hidden = !first || !!running;

@@ -27,6 +27,8 @@ volume = 50
 W = Up
 Escape = none
 Q = Escape
+F1 = W
+F2 = Q
 [gamepad]
 X = Enter
 A = Space
@@ -88,6 +90,8 @@ volume = 50
 W = Up
 Escape = none
 Q = Escape
+F1 = W
+F2 = Q
 [gamepad]
 X = Enter
 A = Space'
