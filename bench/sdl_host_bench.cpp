@@ -8,8 +8,8 @@
 // same for the bare SDL yardstick (sdl_yardstick.cpp) on the same path, presenting nothing
 // (still) and, for each of the other spans, as many pictures a second, whole and in parts of
 // the same size, as the program presented in that span (its PC_VERBOSE counts), and the ratios.
-// The share SDL's audio device thread has in each span is printed apart: the bare program
-// opens no sound. Last, the game's spans on the surface path again without a sound device (as
+// The share SDL's audio device thread has in each span is printed apart; the bare program plays
+// a tone through a device of the same rate, fed the same way, while the program has sound. Last, the game's spans on the surface path again without a sound device (as
 // on a machine without one; the bench's runs otherwise get SDL's dummy sound driver). The demo
 // program has no title and no deaths: its play span is its moving block.
 // Then, for the game: the default path (the host chooses; under Xvfb the window surface, its
@@ -483,13 +483,15 @@ std::vector<Presented> PresentedUntil(const std::string& displayName, const std:
   return presented;
 }
 
-// The yardstick on the path presenting at these rates, measured for `seconds` after a second
-// to settle.
+// The yardstick on the path presenting at these rates, playing a tone where `sound` (where the
+// program's own sound device was awake in the span), measured for `seconds` after a second to
+// settle.
+// With `fullScreen`, the yardstick covers the screen as the program does with PC_FULLSCREEN=1.
 Span MeasureBare(const std::string& displayName, const std::string& folder, const std::string& render,
-                 const Presented& rates, double seconds) {
+                 const Presented& rates, double seconds, bool sound, bool fullScreen = false) {
   const pid_t bare = Start(displayName, folder,
                            {SDL_BENCH_YARDSTICK, render, "60", Number(rates.whole), Number(rates.parts),
-                            Number(rates.share)},
+                            Number(rates.share), sound ? "sound" : "silent", fullScreen ? "fullscreen" : "window"},
                            render, "", "bare.log");
   Sleep(1.0);
   const Span span = MeasureSpan(bare, seconds);
@@ -647,11 +649,13 @@ PathFigures MeasurePath(const std::string& displayName, const std::vector<std::s
   if (game) again.push_back({folders[2], DeathsScript});
   const std::vector<Presented> before = PresentedUntil(displayName, program, render, again, from);
   figures.play.rates = PresentedInSpan(before[0], play.presented, play.spanSeconds);
-  figures.bareStill = MeasureBare(displayName, folder, render, Presented{}, game ? StillSeconds : measured);
-  figures.play.bare = MeasureBare(displayName, folder, render, figures.play.rates, measured);
+  figures.bareStill = MeasureBare(displayName, folder, render, Presented{}, game ? StillSeconds : measured,
+                                  play.still.soundShare > 0);
+  figures.play.bare = MeasureBare(displayName, folder, render, figures.play.rates, measured, play.span.soundShare > 0);
   if (game) {
     figures.deaths.rates = PresentedInSpan(before[1], deaths.presented, deaths.spanSeconds);
-    figures.deaths.bare = MeasureBare(displayName, folder, render, figures.deaths.rates, measured);
+    figures.deaths.bare = MeasureBare(displayName, folder, render, figures.deaths.rates, measured,
+                                      deaths.span.soundShare > 0);
   }
   for (const auto& [name, span] : {std::pair{"play", &figures.play}, std::pair{"deaths", &figures.deaths}}) {
     if (span->program.share < 0) continue;
@@ -749,9 +753,10 @@ int main(int argc, char** argv) {
                 Ratio(f.deaths.program.share, f.deaths.bare.share).c_str(),
                 Ratio(static_cast<double>(f.play.program.resident), static_cast<double>(f.play.bare.resident)).c_str());
   for (const auto& [render, f] : all)
-    std::printf("%-8s of which SDL's audio device thread (the bare program opens none): still %s %%, play %s %%, "
-                "deaths %s %%\n", render, Figure(f.still.soundShare, 1).c_str(), Figure(f.play.program.soundShare, 1).c_str(),
-                Figure(f.deaths.program.soundShare, 1).c_str());
+    std::printf("%-8s of which SDL's audio device thread: still %s %%, play %s %%, deaths %s %%; the bare "
+                "program's, playing: %s %%\n", render, Figure(f.still.soundShare, 1).c_str(),
+                Figure(f.play.program.soundShare, 1).c_str(), Figure(f.deaths.program.soundShare, 1).c_str(),
+                Figure(f.play.bare.soundShare, 1).c_str());
   for (const auto& [render, f] : all)
     PrintTiming(render, "playing", f.timing);
   if (game && wanted("paths")) {  // the surface path again, without a sound device
@@ -812,13 +817,21 @@ int main(int argc, char** argv) {
     const int wideNumber = StartDisplay(wide, "1920x1080x24");
     if (wideNumber >= 0) {
       Settings = {"PC_FULLSCREEN=1", "PC_FILTER=sharp"};
-      const Run play = MeasureRun(":" + std::to_string(wideNumber), folders[0], program, "surface", RouteScript,
-                                  "play.log", true, SpansFrom(game), measured);
+      const std::string wideName = ":" + std::to_string(wideNumber);
+      const Run play = MeasureRun(wideName, folders[0], program, "surface", RouteScript, "play.log", true,
+                                  SpansFrom(game), measured);
+      const Presented before =
+          PresentedUntil(wideName, program, "surface", {{folders[1], RouteScript}}, SpansFrom(game))[0];
       Settings.clear();
+      const Presented rates = PresentedInSpan(before, play.presented, play.spanSeconds);
+      const Span bare = MeasureBare(wideName, folders[0], "surface", rates, measured, play.span.soundShare > 0, true);
       clean = clean && EndedCleanly(play.status);
-      std::printf("surface  full screen 1920 x 1080, sharp: still %s %%, play %s %%, %s KiB playing\n",
+      std::printf("surface  full screen 1920 x 1080, sharp: still %s %%, play %s %% (of which sound %s %%), %s KiB "
+                  "playing; bare program %s %% (of which sound %s %%): %s times\n",
                   Figure(play.still.share, 1).c_str(), Figure(play.span.share, 1).c_str(),
-                  Figure(static_cast<double>(play.span.resident), 0).c_str());
+                  Figure(play.span.soundShare, 1).c_str(), Figure(static_cast<double>(play.span.resident), 0).c_str(),
+                  Figure(bare.share, 1).c_str(), Figure(bare.soundShare, 1).c_str(),
+                  Ratio(play.span.share, bare.share).c_str());
       PrintTiming("surface", "full screen", play.timing);
       kill(wide, SIGTERM);
       waitpid(wide, nullptr, 0);

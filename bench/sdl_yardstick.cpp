@@ -6,8 +6,13 @@
 //            accelerated renderer;
 //   surface  the window surface without OpenGL: filled whole and updated whole, or a moving
 //            block's old and new places filled and updated as rectangles.
-// Between frames it waits in SDL_WaitEventTimeout, as the host does.
+// Between frames it waits in SDL_WaitEventTimeout, as the host does. With "sound", it plays a
+// quiet tone as the host plays the PC's sound: one device at 48 kHz, mono, 16 bits, 512
+// samples a period, fed through SDL's queue at each frame with about 20 ms waiting.
+// With "fullscreen", the window covers the screen (as the host's PC_FULLSCREEN=1) and the
+// picture is placed 4:3 in it, as tall as the screen.
 // Usage: sdl_yardstick gl|surface seconds [whole a second] [parts a second] [% of the picture a part]
+//        [sound|silent] [fullscreen]
 #include <SDL.h>
 #include <time.h>
 
@@ -21,6 +26,30 @@ namespace {
 constexpr int Width = 320, Height = 200, Scale = 3, ScaledHeight = 720;
 constexpr double FrameRate = 70.086;
 constexpr Uint32 Background = 0x202030u, Foreground = 0xE0C040u;
+constexpr int SoundRate = 48000, Cushion = SoundRate / 50;  // 20 ms
+
+SDL_AudioDeviceID OpenTone() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioSpec wanted{}, obtained{};
+  wanted.freq = SoundRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+// The tone's samples due by this frame, queued while fewer than three cushions wait.
+void QueueTone(SDL_AudioDeviceID device, Uint64 frame) {
+  static Uint64 made = 0;
+  static std::vector<Sint16> samples;
+  const Uint64 due = static_cast<Uint64>(static_cast<double>(frame) * SoundRate / FrameRate);
+  samples.clear();
+  for (; made < due; ++made) samples.push_back(static_cast<Sint16>(std::sin(made * 0.05) * 3000));
+  if (SDL_GetQueuedAudioSize(device) / sizeof(Sint16) < 3 * Cushion)
+    SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(samples.size() * sizeof(Sint16)));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,10 +64,12 @@ int main(int argc, char** argv) {
   const int blockHeight = std::clamp(static_cast<int>(std::sqrt(blockArea)), 1, Height);
   const int block = std::clamp(static_cast<int>(blockArea / blockHeight), 1, Width / 2);
   const int top = (Height - blockHeight) / 2;
+  const bool sound = argc > 6 && std::strcmp(argv[6], "sound") == 0;
+  const bool fullScreen = argc > 7 && std::strcmp(argv[7], "fullscreen") == 0;
   if (surfacePath) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Window* window = SDL_CreateWindow("yardstick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width * Scale,
-                                        ScaledHeight, 0);
+                                        ScaledHeight, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (window == nullptr) return 1;
   std::vector<Uint32> picture(Width * Height, Background);
   SDL_Renderer* renderer = nullptr;
@@ -49,6 +80,7 @@ int main(int argc, char** argv) {
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Width, Height);
     SDL_UpdateTexture(texture, nullptr, picture.data(), Width * 4);
   }
+  const SDL_AudioDeviceID tone = sound ? OpenTone() : 0;
   const Uint64 start = SDL_GetPerformanceCounter(), rate = SDL_GetPerformanceFrequency();
   double wholeDue = 0, partDue = 0;
   int x = 0;
@@ -70,6 +102,7 @@ int main(int argc, char** argv) {
       }
     }
     if (static_cast<double>(SDL_GetPerformanceCounter() - start) / rate > seconds) break;
+    if (tone != 0) QueueTone(tone, frame);
     wholeDue += wholeRate / FrameRate;
     partDue += partRate / FrameRate;
     const bool whole = wholeDue >= 1;
@@ -99,8 +132,11 @@ int main(int argc, char** argv) {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) return 1;
-    auto scaled = [](const SDL_Rect& r) {
-      return SDL_Rect{r.x * Scale, r.y * ScaledHeight / Height, r.w * Scale, r.h * ScaledHeight / Height};
+    // The picture 4:3, as tall as the window, in its middle.
+    const int placedHeight = surface->h, placedWidth = surface->h * 4 / 3, left = (surface->w - placedWidth) / 2;
+    auto scaled = [&](const SDL_Rect& r) {
+      return SDL_Rect{left + r.x * placedWidth / Width, r.y * placedHeight / Height, r.w * placedWidth / Width,
+                      r.h * placedHeight / Height};
     };
     const Uint32 background = SDL_MapRGB(surface->format, 0x20, 0x20, 0x30);
     SDL_Rect places[2] = {scaled(oldBlock), scaled(newBlock)};

@@ -1,7 +1,8 @@
 // The page in headless Chromium, as a person plays it (paced by the page's clock), beside a
 // bare page that puts the same number of pictures a second on a canvas of the same size:
 // - the time from opening the page to its first picture that is not black (the title fading
-//   in), with every answer of the server 40 ms late (a network's round trip), and without;
+//   in), with every answer of the server 40 ms late (a network's round trip), and without,
+//   beside the bare page's first picture on its canvas (five of each, in turns);
 // - the share of one core the whole browser takes (every process of it) while the title
 //   stands (while the page still listens for a gamepad, as it does for a while after its
 //   opening and each input, and then left alone), and while the play loop runs, each beside
@@ -58,6 +59,7 @@ function refresh(now) {
     put = due;
     for (let i = 0; i < picture.data.length; i += 4) { picture.data[i] = (i >> 2) + put; picture.data[i + 3] = 255; }
     context.putImageData(picture, 0, 0);
+    if (!window.pictures) window.firstPicture = performance.now();
     ++window.pictures;
   }
   requestAnimationFrame(refresh);
@@ -112,14 +114,41 @@ async function firstPicture(url) {
   }
 }
 
+// The bare page's first picture on its canvas, from its opening (ms of its clock).
+async function bareFirstPicture(url) {
+  const browser = await startChromium();
+  try {
+    const page = await openPage(browser);
+    await page.navigate(`${url}bare.html?rate=70`);
+    return await page.waitFor('window.firstPicture', 30);
+  } finally {
+    await browser.close();
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const range = (values) => `${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)}`;
+
+// The first pictures of the page and of the bare page, in turns, `runs` each: medians and ranges.
+async function firstPictures(url, runs) {
+  const page = [], bare = [];
+  for (let run = 0; run < runs; ++run) {
+    page.push(await firstPicture(url));
+    bare.push(await bareFirstPicture(url));
+  }
+  return `${median(page).toFixed(0)} ms (${range(page)}); bare page ${median(bare).toFixed(0)} ms (${range(bare)}): ` +
+    `${(median(page) / median(bare)).toFixed(2)} times (medians of ${runs} in turns)`;
+}
+
 const work = makeWorkFolder('web-bench');
 writeFileSync(join(work, 'bare.html'), BarePage);
 const files = {'/bare.html': join(work, 'bare.html')};
 const server = await servePage(pageFolder, {files});
 const slow = await servePage(pageFolder, {files, latency: Latency});
 try {
-  console.log(`page opened to the title's first picture:   ${(await firstPicture(server.url)).toFixed(0)} ms`);
-  console.log(`the same, ${Latency} ms a request:               ${(await firstPicture(slow.url)).toFixed(0)} ms`);
+  const FirstRuns = 5;
+  console.log(`page opened to the title's first picture:   ${await firstPictures(server.url, FirstRuns)}`);
+  console.log(`the same, ${Latency} ms a request:               ${await firstPictures(slow.url, FirstRuns)}`);
   const browser = await startChromium();
   let watched, title, play, paced;
   try {

@@ -20,6 +20,7 @@
 #include "hosts/common/file_limit.h"
 #include "hosts/common/game_speed.h"
 #include "hosts/common/host_settings.h"
+#include "hosts/common/journal_run.h"
 #include "hosts/common/run_plan.h"
 #include "hosts/common/script.h"
 #include "hosts/common/settings_file.h"
@@ -141,6 +142,8 @@ std::vector<char*> GameArguments(int argc, char** argv) {
 void Run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--settings") == 0) ShowSettings();
   RunPlan plan = PlanFromEnvironment(ProgramName);
+  ReadJournalChoice(argc, argv, ProgramName, std::strcmp(ProgramName, "Zanbrel") == 0);
+  plan.journal = KeepsJournal();
   HostInterface host;
   if (!OpenChosenHost(host, plan.machine, plan.noWindowReason)) SetupError("PC_HOST: no host can run here");
   if (std::string refusal; !TakeFileDescriptors(refusal)) SetupError(std::string(ProgramName) + ": " + refusal);

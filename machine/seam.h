@@ -122,6 +122,14 @@ void ReportOutputLost(const char* setting, const std::string& path, int error);
 // A host asks the program to stop (Ctrl+C, SIGTERM, the window closed): at the next call the
 // program's Ctrl-Break vector runs, which ends it through its exit chain with this code.
 void RequestBreak(int exitCode);
+// Whether a stop was asked for (RequestBreak): false while the program runs and ends by its own
+// hand.
+bool StopRequested();
+
+// Every file the program opens in its folder, as it is opened: the entry's name there and
+// whether it is opened for writing (a replacement or a new file counts as writing). Journals
+// listen here.
+extern void (*FileOpenListener)(const std::string& entry, bool writing);
 
 // ---- Keys -----------------------------------------------------------------------------------
 

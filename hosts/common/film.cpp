@@ -1,11 +1,13 @@
 #include "hosts/common/film.h"
 
 #include <bit>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "hosts/common/sha256.h"
+#include "os/work_file.h"
 
 namespace {
 // A digest of bytes in eight lanes of 64 bits, eight bytes a lane and step: fast enough to take
@@ -99,9 +101,55 @@ uint32_t SoundRate = 0;
 bool AnyCounted = false;
 uint64_t LastDigest = 0;
 
+// PC_FILM's lines as they are counted (StartFilmFile), and why the film was lost.
+WorkFile FilmLinesFile;
+std::string FilmPath;
+bool FilmFileOpen = false;
+int FilmLostError = 0;
+
+void LoseFilmFile(int error) {
+  DiscardWorkFile(FilmLinesFile);
+  FilmFileOpen = false;
+  FilmLostError = error ? error : EIO;
+  ReportOutputLost("PC_FILM", FilmPath, FilmLostError);
+}
+
 void AddLine(const char* line, size_t length) {
   AddSha256(LinesDigest, line, length);
   if (KeepLines) Lines.append(line, length);
+  if (!FilmFileOpen) return;
+  errno = 0;
+  if (std::fwrite(line, 1, length, FilmLinesFile.stream) != length) LoseFilmFile(errno);
+}
+
+// The film's three lines of header.
+std::string FilmHeader() {
+  const FilmSummary summary = SummariseFilm();
+  char header[256];
+  std::snprintf(header, sizeof header,
+                "# film: <frame> <seconds> <digest> for each frame that changed what is shown\n"
+                "frames %" PRIu64 " %" PRIu64 " %s\nsound %u %" PRIu64 " %s\n",
+                summary.framesShown, summary.framesCounted, summary.framesDigest.c_str(), summary.soundRate,
+                summary.soundSamples, summary.soundDigest.c_str());
+  return header;
+}
+
+// Copies the lines' work file, from its start, to the end of `to`; false, with errno set, on a
+// failure of either.
+bool CopyFilmLines(std::FILE* from, std::FILE* to) {
+  errno = 0;
+  if (std::fflush(from) != 0 || fseeko(from, 0, SEEK_SET) != 0) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, from);
+    if (got > 0 && std::fwrite(buffer, 1, got, to) != got) return false;
+    if (got < sizeof buffer) break;
+  }
+  if (std::ferror(from) || std::ferror(to)) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -180,13 +228,41 @@ FilmSummary SummariseFilm() {
   return summary;
 }
 
-std::string FilmText() {
-  const FilmSummary summary = SummariseFilm();
-  char header[256];
-  std::snprintf(header, sizeof header,
-                "# film: <frame> <seconds> <digest> for each frame that changed what is shown\n"
-                "frames %" PRIu64 " %" PRIu64 " %s\nsound %u %" PRIu64 " %s\n",
-                summary.framesShown, summary.framesCounted, summary.framesDigest.c_str(), summary.soundRate,
-                summary.soundSamples, summary.soundDigest.c_str());
-  return header + Lines;
+std::string FilmText() { return FilmHeader() + Lines; }
+
+bool StartFilmFile(const std::string& path) {
+  FilmPath = path;
+  FilmLostError = 0;
+  FilmFileOpen = false;
+  // A stream has no folder of its own to hold the lines: they wait in the current one.
+  if (!OpenWorkFile(ReplaceableFile(path) ? path : "film", FilmLinesFile)) return false;
+  FilmFileOpen = true;
+  return true;
+}
+
+bool FinishFilmFile() {
+  if (!FilmFileOpen) {
+    errno = FilmLostError ? FilmLostError : EBADF;
+    return false;
+  }
+  FilmFileOpen = false;
+  WorkFile film;
+  if (!OpenOutputFile(FilmPath, film)) {
+    const int error = errno;
+    DiscardWorkFile(FilmLinesFile);
+    errno = error;
+    return false;
+  }
+  const std::string header = FilmHeader();
+  errno = 0;
+  const bool written = std::fwrite(header.data(), 1, header.size(), film.stream) == header.size() &&
+                       CopyFilmLines(FilmLinesFile.stream, film.stream);
+  const int error = errno ? errno : EIO;
+  DiscardWorkFile(FilmLinesFile);
+  if (!written) {
+    DiscardWorkFile(film);
+    errno = error;
+    return false;
+  }
+  return CommitWorkFile(film);
 }

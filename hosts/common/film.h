@@ -15,6 +15,17 @@
 
 // Starts an empty film; `keepLines` keeps every line for FilmText (else only the digests).
 void StartFilm(bool keepLines);
+
+// The film of PC_FILM, written as the run goes, so that a run's memory stays the same however
+// long it plays: each line goes to a work file (beside the film, or in the current folder when
+// the film is a stream) as it is counted. At the end the film is written as FilmText gives it:
+// the header, then the lines read back from that work file. A line that cannot be written
+// loses the film then (ReportOutputLost, nothing of it kept).
+// Opens the work file of the lines; false, with errno set, when it cannot be made.
+bool StartFilmFile(const std::string& path);
+// Writes the film in its place (a work file renamed over it, or the stream it names) and
+// removes the lines' work file; false, with errno set, when the film is lost (now or before).
+bool FinishFilmFile();
 void FilmFrame(const Frame& frame);
 void FilmSound(const int16_t* samples, size_t count, uint32_t rate);
 

@@ -22,6 +22,7 @@ struct HostSetup {
   std::vector<uint64_t> filmSnaps;  // PC_FILMSNAP: frames to keep as pictures, by number
   double timeout = 3600;          // PC_TIMEOUT: virtual seconds (headless)
   bool realtime = false;          // PC_REALTIME=1
+  std::string journal = "on";     // PC_JOURNAL: on, new or off (hosts/common/journal_run.h)
   bool squarePixels = false;      // PC_ASPECT=1:1 (else 4:3)
   int scale = 0;                  // PC_SCALE: integer window scale, 0 = fit freely
   bool fullscreen = false;        // PC_FULLSCREEN=1

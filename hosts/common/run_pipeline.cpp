@@ -12,6 +12,7 @@
 #include "hosts/common/end_at_once.h"
 #include "hosts/common/film.h"
 #include "hosts/common/go_bat.h"
+#include "hosts/common/journal_run.h"
 #include "hosts/common/machine_setup.h"
 #include "hosts/common/pace.h"
 #include "hosts/common/record.h"
@@ -27,11 +28,13 @@ RunPlan Plan;
 HostInterface BaseHost;
 bool Scripted = false;
 bool Paced = false;
+bool PaceWanted = false;
+bool Resuming = false;  // the run replays the folder's unfinished game first
 bool Filmed = false;  // a film is made (for its file, or kept for the front)
 bool PoweredOn = false;
 uint32_t MixedRate = 0;
-// The places of the WAV file and the recording among the outputs under way (end_at_once.h).
-int WavUnderWay = -1, RecordUnderWay = -1;
+// The places of the WAV file, the recording and the film among the outputs under way (end_at_once.h).
+int WavUnderWay = -1, RecordUnderWay = -1, FilmUnderWay = -1;
 // The speed utility ends on a cleared screen: one line at the end says what it wrote into
 // Go.Bat, which was this before the run.
 std::string GoBatBefore;
@@ -84,18 +87,20 @@ VirtualTime ScriptedWaitForInput(VirtualTime now) {
     const VirtualTime next = ContinueScript(now);
     if (next != NeverTime) return next;
   }
+  if (JournalReplaying()) JournalWaitedInVain();
   return BaseHost.WaitForInput ? BaseHost.WaitForInput(now) : NeverTime;
 }
 
 // The host's poll, then the wall clock's pace for a paced run.
 void PolledHost(VirtualTime now) {
+  if (JournalReplaying()) return;  // a resume replays its journal unseen, unpaced, without input
   if (BaseHost.Poll) BaseHost.Poll(now);
   if (Paced) KeepPace(now);
 }
 
 // Sound goes to the host that plays it, to the WAV file and to the film's file.
 void HeardSamples(const int16_t* samples, size_t count) {
-  if (BaseHost.audioRate > 0 && BaseHost.AudioSamples) BaseHost.AudioSamples(samples, count);
+  if (BaseHost.audioRate > 0 && BaseHost.AudioSamples && !JournalReplaying()) BaseHost.AudioSamples(samples, count);
   WriteWavSamples(samples, count);
   if (!Plan.outputs.film.empty()) FilmSound(samples, count, MixedRate);
 }
@@ -111,14 +116,22 @@ void FilmedFrame(const Frame& frame) {
     const std::string path = Plan.outputs.capture + name;
     if (!SnapFrame(frame, path)) ReportOutputLost("PC_CAPTURE", path, errno);
   }
-  if (BaseHost.ShowFrame) BaseHost.ShowFrame(frame);
+  if (BaseHost.ShowFrame && !JournalReplaying()) BaseHost.ShowFrame(frame);
+}
+
+// The journal's replay is over: the game is the player's, paced and shown again, from the
+// picture it is handed over on (the Pause key then holds the clock, and no frame comes).
+void JournalHandedOver(const Frame& picture) {
+  Paced = PaceWanted;
+  if (Paced) StartPacing(MachineTime());
+  if (BaseHost.ShowFrame) BaseHost.ShowFrame(picture);
 }
 
 void FinishFilm() {
   const std::string& path = Plan.outputs.film;
   if (path.empty()) return;
-  const std::string text = FilmText();
-  if (!WriteOutputFile(path, text.data(), text.size())) ReportOutputLost("PC_FILM", path, errno);
+  if (!FinishFilmFile()) ReportOutputLost("PC_FILM", path, errno);
+  NoteOutputDone(FilmUnderWay);
 }
 
 // True when it said so: the run was a full one, and that line is its last word.
@@ -137,6 +150,7 @@ void SayWhyNoWindow() {
 }
 
 void StopHost(int exitCode) {
+  StopJournal(exitCode);
   CloseWav();
   NoteOutputDone(WavUnderWay);
   if (Scripted) FinishCaptures();
@@ -175,8 +189,10 @@ void StartFilmOutput(HostInterface& host) {
   if (!Filmed && Plan.outputs.filmSnaps.empty()) return;
   host.ShowFrame = FilmedFrame;
   if (!Filmed) return;
-  StartFilm(!Plan.outputs.film.empty());
+  StartFilm(false);
   if (Plan.outputs.film.empty()) return;
+  if (!StartFilmFile(Plan.outputs.film)) SetupError("PC_FILM", "cannot write", Plan.outputs.film, errno);
+  FilmUnderWay = NoteOutputUnderWay("PC_FILM", Plan.outputs.film);
   if (host.audioRate == 0) host.audioRate = WavRate;
   host.AudioSamples = HeardSamples;
 }
@@ -187,21 +203,25 @@ bool PlainRun(const HostInterface& base, const RunPlan& plan) {
   const RunOutputs& outputs = plan.outputs;
   return !base.realtime && plan.script.empty() && outputs.record.empty() && outputs.audio.empty() && outputs.film.empty() &&
          outputs.filmSnaps.empty() && !outputs.filmKept && plan.timeout <= 0 && !plan.paced &&
-         !plan.guardStandardOutput && !plan.tellGoBat && plan.noWindowReason.empty();
+         !plan.guardStandardOutput && !plan.tellGoBat && plan.noWindowReason.empty() && !plan.journal;
 }
 
 void WrapHost(const HostInterface& base, HostInterface& host) {
   BaseHost = base;
   host = base;
   Scripted = !Plan.script.empty();
-  Paced = base.realtime || Plan.paced;
-  if (Paced) host.pollInterval = Milliseconds;  // the pace is kept at each poll
+  PaceWanted = base.realtime || Plan.paced;
+  if (PaceWanted) host.pollInterval = Milliseconds;  // the pace is kept at each poll
+  Paced = PaceWanted && !Resuming;
   host.WaitForInput = ScriptedWaitForInput;
   host.Poll = PolledHost;
   host.Stop = StopHost;
   host.StandardOutput = ProgramOutput;
   StartWav(host);
   StartFilmOutput(host);
+  // A resume shows nothing and plays nothing until it hands over.
+  if (Resuming && host.ShowFrame) host.ShowFrame = FilmedFrame;
+  if (Resuming && host.audioRate > 0) host.AudioSamples = HeardSamples;
   MixedRate = host.audioRate;
   const RunOutputs& outputs = Plan.outputs;
   StandardOutputTaken = Plan.guardStandardOutput && (NamesStandardOutput(outputs.audio) ||
@@ -210,15 +230,18 @@ void WrapHost(const HostInterface& base, HostInterface& host) {
   if (Plan.tellGoBat) GoBatBefore = ReadGoBat();
 }
 
-// What starts with the PC's clock: the pace, the recording, the script, the time-out.
-void StartWithTheClock() {
+// What starts with the PC's clock: the pace, the recording, the journal, the script, the
+// time-out (of a resumed game, from where it is handed over).
+void StartWithTheClock(int argc, char** argv) {
   if (Paced) StartPacing(MachineTime());
   if (!Plan.outputs.record.empty()) {
     StartRecording(Plan.outputs.record, Plan.machine.clockHundredths);
     RecordUnderWay = NoteOutputUnderWay("PC_RECORD", Plan.outputs.record);
   }
+  if (Plan.journal) StartJournalKeeping(Plan.machine, argc, argv, JournalHandedOver);
   if (Scripted) StartScript(std::move(Plan.script), Plan.outputs.capture);
-  if (Plan.timeout > 0) ScheduleHostEvent(static_cast<VirtualTime>(Plan.timeout * 1e9), TimeoutDue);
+  if (Plan.timeout > 0)
+    ScheduleHostEvent(JournalResumedAt() + static_cast<VirtualTime>(Plan.timeout * 1e9), TimeoutDue);
 }
 }  // namespace
 
@@ -238,6 +261,7 @@ void PowerOnPlanned(const HostInterface& base, RunPlan plan, int argc, char** ar
     plan.machine.clockHundredths = LocalTimeOfDay();
   }
   if (plan.sweepWorkFiles) SweepWorkFiles(".");
+  if (plan.journal) Resuming = PrepareResume(plan.machine, argc, argv, plan.script);
   PoweredOn = true;
   if (PlainRun(base, plan)) {
     PowerOn(base, plan.machine);
@@ -246,7 +270,7 @@ void PowerOnPlanned(const HostInterface& base, RunPlan plan, int argc, char** ar
     HostInterface host;
     WrapHost(base, host);
     PowerOn(host, Plan.machine);
-    StartWithTheClock();
+    StartWithTheClock(argc, argv);
   }
   SetCommandLine(argc, argv);
 }

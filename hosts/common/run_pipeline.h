@@ -4,7 +4,8 @@
 // what every run may have around it and powers the PC on:
 //   the script (PC_SCRIPT) that gives the keys and takes the captures, the recording of every
 //   key event (PC_RECORD), the film (PC_FILM, PC_FILMSNAP, or kept for the front), the WAV
-//   file (PC_AUDIO), the pace of the wall clock, the time-out (PC_TIMEOUT), standard output as
+//   file (PC_AUDIO), the pace of the wall clock, the time-out (PC_TIMEOUT), the game's journal
+//   and the resume from it, standard output as
 //   an output of the run, and at the stop: every output finished, each one lost named in one
 //   line (exit status 74), what the speed utility wrote into Go.Bat, why no window opened.
 // A plan without any of these, under a host that does not run in real time, powers the PC on
@@ -46,6 +47,10 @@ struct RunPlan {
   bool sweepWorkFiles = false;  // work files that killed runs left in the current folder go first
   bool tellGoBat = false;       // the speed utility: one line at the end on what it wrote into Go.Bat
   std::string noWindowReason;   // why the run has no window, said at the end ("" says nothing)
+  // The game's journal (hosts/common/journal_run.h): kept as the run goes, and the folder's
+  // unfinished game resumed from it first (replayed unseen, unpaced and silent, then handed
+  // over paused).
+  bool journal = false;
 };
 
 // A run that cannot start: the line to standard error, exit status 125.

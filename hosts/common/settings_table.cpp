@@ -138,6 +138,12 @@ bool TakeTimeout(const char* text, RunSettings& into) {
 
 bool TakeRealtime(const char* text, RunSettings& into) { return ParseFlag(text, into.host.realtime); }
 
+bool TakeJournal(const char* text, RunSettings& into) {
+  if (!Is(text, "on") && !Is(text, "new") && !Is(text, "off")) return false;
+  into.host.journal = text;
+  return true;
+}
+
 bool TakeFullscreen(const char* text, RunSettings& into) { return ParseFlag(text, into.host.fullscreen); }
 
 bool TakeScale(const char* text, RunSettings& into) {
@@ -228,6 +234,9 @@ const SettingRow Rows[] = {
      "virtual seconds after which a headless run ends with status 124 (default 3600)"},
     {"PC_REALTIME", nullptr, nullptr, "0", Host, "0 or 1", TakeRealtime,
      "`1`: a headless run keeps pace with the wall clock"},
+    {"PC_JOURNAL", nullptr, nullptr, "on", Host, "on, new or off", TakeJournal,
+     "`on` (default): the game keeps its journal and resumes an unfinished game; `new`: keeps one, resumes none "
+     "(as `--new`); `off`: neither"},
     {"PC_FULLSCREEN", "window", "fullscreen", "0", Host, "0 or 1", TakeFullscreen,
      "`1` starts the window full screen (Alt+Enter or F11 toggles, F12 saves a screenshot)"},
     {"PC_SCALE", "window", "scale", "0", Host, "0 to 16", TakeScale,

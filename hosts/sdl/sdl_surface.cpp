@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "hosts/sdl/sdl_blend.h"
 #include "hosts/sdl/sdl_picture.h"
 #include "hosts/sdl/sdl_shown.h"
 #include "hosts/sdl/sdl_surface.h"
@@ -33,14 +34,6 @@ struct SurfaceState {
 };
 SurfaceState Surface;
 
-// A pixel of `b` blended into one of `a` by `weight` (of 256), each of the colour bytes.
-uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
-  const uint32_t keep = 256 - weight;
-  const uint32_t redBlue = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
-  const uint32_t green = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
-  return (a & 0xFF000000u) | redBlue | green;
-}
-
 // The first placed pixel of an axis that shows picture pixel `source` or one after it.
 int FirstPlaced(const AxisScale& scale, int source) {
   return static_cast<int>(std::lower_bound(scale.source.begin(), scale.source.end(), source) - scale.source.begin());
@@ -56,7 +49,7 @@ void MakeRow(const ShownPicture& shown, int sy, int dx0, int dx1, int bytes, std
     auto* out = reinterpret_cast<uint32_t*>(row.data());
     for (int dx = dx0; dx < dx1; ++dx) {
       const int sx = columns[dx];
-      out[dx - dx0] = weights[dx] == 0 ? source[sx] : Blend(source[sx], source[sx + 1], weights[dx]);
+      out[dx - dx0] = weights[dx] == 0 ? source[sx] : BlendPixel(source[sx], source[sx + 1], weights[dx]);
     }
     return;
   }
@@ -88,7 +81,7 @@ const uint8_t* PlacedRow(const ShownPicture& shown, int dy, int dx0, int dx1, in
   const auto* a = reinterpret_cast<const uint32_t*>(Surface.upper.data());
   const auto* b = reinterpret_cast<const uint32_t*>(Surface.lower.data());
   auto* out = reinterpret_cast<uint32_t*>(Surface.blended.data());
-  for (int x = 0; x < dx1 - dx0; ++x) out[x] = Blend(a[x], b[x], weight);
+  BlendRow(a, b, weight, out, static_cast<size_t>(dx1 - dx0));
   return Surface.blended.data();
 }
 

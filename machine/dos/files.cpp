@@ -16,6 +16,8 @@
 #include "machine/internal.h"
 #include "os/work_file.h"
 
+void (*FileOpenListener)(const std::string& entry, bool writing) = nullptr;
+
 namespace {
 constexpr int FirstFileHandle = 5;  // 0-4 are the standard devices
 constexpr int OpenFileLimit = 15;
@@ -158,7 +160,10 @@ uint16_t OpenHandle(const char* name, OpenWay way, bool writing, uint16_t& handl
   } else if (uint16_t error = OpenRegularFile(file.name, writing, way == OpenWay::Create, file.stream)) {
     return error;
   }
-  if (NewHandle(file, handle) == DosOk) return DosOk;
+  if (NewHandle(file, handle) == DosOk) {
+    if (FileOpenListener) FileOpenListener(file.name, writing);
+    return DosOk;
+  }
   CloseFile(file);
   return DosTooManyFiles;
 }

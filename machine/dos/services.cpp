@@ -56,6 +56,8 @@ int PendingBreakCode() { return BreakCode; }
 
 bool BreakRequested() { return BreakPending; }
 
+bool StopRequested() { return BreakPending || BreakTaken; }
+
 void DeliverBreakRequest() {
   if (!BreakPending || InInterruptHandler()) return;
   BreakPending = false;

@@ -188,7 +188,7 @@ TEST(HardeningOutputsTest, StandardOutputThatCannotBeWrittenIsALostOutput) {
 // regular file is ever replaced, and a link to a file is never written through.
 struct NamedOutput {
   const char* what;
-  const char* setting;  // PC_AUDIO, PC_RECORD, or none for a capture
+  const char* setting;  // PC_AUDIO, PC_RECORD, PC_FILM, or none for a capture
   std::string script;
   const char* name;     // the file's name in the folder
   std::string begins;   // how the file's contents begin
@@ -197,6 +197,7 @@ struct NamedOutput {
 const NamedOutput NamedOutputs[] = {
     {"WAV file", "PC_AUDIO", "idle\npress Escape\n", "run.wav", std::string("RIFF\xff\xff\xff\xffWAVE", 12)},
     {"recording", "PC_RECORD", "idle\npress Escape\n", "keys", "clock 12:00:00.00\n"},
+    {"film", "PC_FILM", "idle\npress Escape\n", "run.film", "# film: <frame> <seconds> <digest>"},
     {"capture", nullptr, "idle\nsnap shot\npress Escape\n", "shot.png", "\x89PNG\r\n\x1a\n"},
 };
 

@@ -1,12 +1,15 @@
 // The film of a run: which frames it counts, what a frame's digest sees, and its text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "hosts/common/film.h"
 #include "hosts/common/sha256.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -112,6 +115,46 @@ TEST(Film, TheSoundsDigestIsTheSameInAnyPieces) {
   StartFilm(false);
   FilmSound(samples.data(), samples.size(), 44100);
   EXPECT_NE(SummariseFilm().soundDigest, whole.soundDigest);
+}
+
+// The names in a folder and the sizes of their files.
+std::map<std::string, uintmax_t> FilesIn(const std::string& folder) {
+  std::map<std::string, uintmax_t> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = std::filesystem::file_size(entry.path());
+  return files;
+}
+
+// PC_FILM's film goes to disk as the run goes: its lines wait in a work file beside the film,
+// the film the folder held stays as it was until the end, and then the film is the same bytes
+// as the one kept in memory.
+TEST(Film, AFilmWrittenAsItGoesIsTheFilmKeptWhole) {
+  const TempFolder temp;
+  const std::string path = temp.path + "/run.film";
+  WriteFileBytes(path, "the film before\n");
+  StartFilm(true);
+  ASSERT_TRUE(StartFilmFile(path));
+  constexpr int Count = 6000;  // far more lines than a buffer holds
+  for (int number = 1; number <= Count; ++number) {
+    Frame& frame = GraphicsFrame(static_cast<uint64_t>(number));
+    frame.pixels[number % 1000] ^= 0x40;
+    FilmFrame(frame);
+  }
+  const int16_t samples[] = {1, -2, 300};
+  FilmSound(samples, 3, 44100);
+  EXPECT_EQ(ReadFileBytes(path), "the film before\n");
+  const std::map<std::string, uintmax_t> during = FilesIn(temp.path);
+  ASSERT_EQ(during.size(), 2u);
+  const uintmax_t lines = FilmLines().size();
+  for (const auto& [name, size] : during) {
+    if (name == "run.film") continue;
+    EXPECT_EQ(name.substr(name.size() - 4), ".$$$") << name;
+    EXPECT_GT(size + 65536, lines) << "the lines so far are on disk, all but a buffer's worth";
+  }
+  ASSERT_TRUE(FinishFilmFile());
+  EXPECT_EQ(ReadFileBytes(path), FilmText());
+  EXPECT_EQ(FilesIn(temp.path).size(), 1u) << "the lines' work file is gone";
+  EXPECT_FALSE(FinishFilmFile()) << "a film is put in place once";
 }
 
 TEST(Sha256, InPiecesIsTheDigestOfTheWhole) {

@@ -88,6 +88,9 @@ run "$work/bin/zanbrel"
 check "a later start runs the game alone with the factor" logged "Zanbrel:1.37
 $folder"
 check "the high-score table is kept" grep -qx "my scores" "$folder/Zanbrel.Hig"
+run "$work/bin/zanbrel" --new
+check "--new goes to the game before the factor" logged "Zanbrel:--new 1.37
+$folder"
 check "a changed level file is refreshed" cmp -s "$data/Zanb0001.Rel" "$folder/Zanb0001.Rel"
 check "the file a planted link points to is untouched" grep -qx outside "$work/outside"
 check "the planted link is replaced by the picture" test ! -L "$folder/ZanbRel.SQU"

@@ -23,6 +23,11 @@
 #include "runtime/system.h"
 
 namespace {
+// The suite's runs keep no journal of a game, so that nothing of the suite's goes into the
+// player's state folder and no run resumes another's game: a test of the journal asks for one,
+// with a state folder of its own.
+const bool JournalsOff = setenv("PC_JOURNAL", "off", 0) == 0;
+
 // Under CI (CI set in the environment) a skipped test fails its run: a green CI means that
 // every test ran.
 struct SkipsFailUnderCi : ::testing::EmptyTestEventListener {

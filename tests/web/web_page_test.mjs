@@ -117,6 +117,25 @@ await runPageTest(async () => {
   }
   const volume = await other.evaluate('({shown: document.getElementById("volume").textContent, kept: localStorage.getItem("zanbrel-volume")})');
   check(volume.shown === '80 %' && volume.kept === '80', `the volume keys set the volume (${volume.shown}, kept ${volume.kept})`);
-  check(page.problems.length === 0 && other.problems.length === 0,
-    `no errors on the page ${[...page.problems, ...other.problems].join('; ')}`);
+  // The program's script, its WebAssembly and the game's data are asked for from the page's
+  // head, along with the page's own script, not one after another (each answer 200 ms late).
+  const slow = await servePage(pageFolder, {latency: 200});
+  let early;
+  try {
+    early = await openPage(browser);
+    await early.navigate(`${slow.url}?program=Zanbrel`);
+    await early.waitFor('window.zanbrelTimes.firstPicture', 60);
+    const asked = JSON.parse(await early.evaluate(
+      'JSON.stringify(performance.getEntriesByType("resource").map((e) => [e.name.replace(/^.*\\//, ""), e.startTime, e.responseEnd]))'));
+    const pageScript = asked.find(([name]) => /^page\.[0-9a-f]+\.js$/.test(name));
+    check(pageScript, `the page's script is asked for (${JSON.stringify(asked)})`);
+    for (const pattern of [/^Zanbrel\.[0-9a-f]+\.js$/, /^Zanbrel\.[0-9a-f]+\.wasm$/, /^game\.[0-9a-f]+\.dat$/]) {
+      const entry = asked.find(([name]) => pattern.test(name));
+      check(entry && entry[1] < pageScript[2], `${entry ? entry[0] : pattern} is asked for before the page's script has come (${JSON.stringify(asked)})`);
+    }
+  } finally {
+    await slow.close();
+  }
+  check(page.problems.length === 0 && other.problems.length === 0 && early.problems.length === 0,
+    `no errors on the page ${[...page.problems, ...other.problems, ...early.problems].join('; ')}`);
 }, {browser, server});

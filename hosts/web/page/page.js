@@ -56,11 +56,18 @@ function loadScript(name) {
   });
 }
 
+// What the page's head asked for at once, for the program its address names (index.html): the
+// program's WebAssembly compiled (null where it could not be) and the answer for the game's data.
+const early = window.zanbrelEarly || null;
+let earlyData = early && early.data;
+
 // The game's data, fetched once for the page: one bundle of all its files.
 let gameData = null;
 function fetchGameData() {
   gameData = gameData || (async () => {
-    const response = await fetch(fileName('game'));
+    const asked = earlyData;
+    earlyData = null;
+    const response = (asked && await asked) || await fetch(fileName('game'));
     if (!response.ok) throw new Error(fileName('game') + ': ' + response.status);
     const bytes = new Uint8Array(await response.arrayBuffer());
     const lineEnd = (from) => bytes.indexOf(10, from);
@@ -448,8 +455,19 @@ async function start(name) {
     // The settings file kept (none without storage: the defaults), read by the program at start.
     const settings = await window.zanbrelStorage.loadSettings().catch(() => null);
     await loadScript(name);
+    // The WebAssembly the head compiled, instantiated with the runtime's imports; without it the
+    // runtime fetches and compiles its own.
+    const module = early && early.program == name ? await early.module : null;
+    if (early && early.program == name) early.program = null;  // once: a later start loads anew
     times.programStart = performance.now();
     await window['Start' + name](Object.assign(running, {
+      instantiateWasm: module ? (imports, receive) => {
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), (problem) => {
+          status.textContent = name + ' could not run: ' + (problem && problem.message || problem) + '.';
+          ended();
+        });
+        return {};
+      } : undefined,
       canvas: canvas,
       pcSettings: gameSpeedSettings(),
       settingsText: settings,
