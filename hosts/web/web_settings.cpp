@@ -5,8 +5,9 @@
 // the player edits it on the page's settings panel (page.js), which keeps a new text only once
 // this reader has taken it whole (CheckPageSettings, through a program's module that does not
 // run). The other settings ([window], [game]) are checked as the native programs check them and
-// left aside: the page sizes its own picture and has its own choice of the game's speed. A file the reader refuses at start (kept by another version
-// of the page) is said on the page in one line, and the program runs with the defaults.
+// left aside: the page sizes its own picture and has its own choice of the game's speed. A file
+// the reader refuses at start (kept by another version of the page) is said on the page in one
+// line, and the program runs with the defaults.
 #include <emscripten.h>
 
 #include <algorithm>
