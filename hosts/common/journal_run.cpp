@@ -33,6 +33,7 @@ size_t ReplayedKeysToSkip = 0;
 void (*HandedOver)(const Frame& picture) = nullptr;
 VirtualTime ResumedAt = 0;
 char** Arguments = nullptr;
+int ArgumentCount = 0;
 
 // Key events are written once their time has come, so that a journal holds no key ahead of
 // its last moment (a script queues its keys ahead).
@@ -130,7 +131,7 @@ void JournalFileOpened(const std::string& entry, bool writing) {
   SetJournalAside(Writer);
   std::fflush(stdout);
   std::vector<char*> arguments{Arguments[0], const_cast<char*>("--new")};
-  for (char** argument = Arguments + 1; *argument; ++argument) arguments.push_back(*argument);
+  for (int i = 1; i < ArgumentCount; ++i) arguments.push_back(Arguments[i]);
   arguments.push_back(nullptr);
   execv("/proc/self/exe", arguments.data());
   std::fprintf(stderr, "%s: cannot start again: %s\n", Program, std::strerror(errno));
@@ -216,6 +217,7 @@ std::string ResumeScript(const std::string& replay, const std::string& script) {
 
 bool PrepareResume(MachineSettings& machine, int argc, char** argv, std::string& script) {
   Arguments = argv;
+  ArgumentCount = argc;
   if (!KeepsJournal()) return false;
   Store = JournalStoreFolder();
   GameFolder = CurrentFolder();
