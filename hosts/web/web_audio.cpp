@@ -4,8 +4,7 @@
 // from another computer) each slice's samples are scheduled as a buffer of their own, right
 // after the one before. Browsers start sound only after the person has done something on the
 // page: the first key, click or touch resumes it, and what the PC plays before that is
-// dropped. The player's volume (the page's settings file) scales what goes out; at no volume
-// nothing is sent and the context sleeps. Through silence the sound device sleeps: after a second of silence none is sent,
+// dropped. Through silence the sound device sleeps: after a second of silence none is sent,
 // after five the context is suspended, and the first sound wakes it again.
 #include <emscripten.h>
 
@@ -78,12 +77,18 @@ EM_JS(void, PlayPageSamples, (const int16_t* samples, int count, int loud), {
   if (!audio.allowed || audio.paused) return;  // not yet allowed: dropped
   const piece = new Float32Array(count);
   const gain = (Module.pageVolume ? Module.pageVolume() : 100) / 100 / 32768;  // the page's volume keys
-  for (let i = 0; i < count; ++i) piece[i] = HEAP16[(samples >> 1) + i] * gain;
-  // What the page's benchmark and tests report of the sound: seconds sent, and seconds not silent.
+  let peak = 0;
+  for (let i = 0; i < count; ++i) {
+    piece[i] = HEAP16[(samples >> 1) + i] * gain;
+    peak = Math.max(peak, Math.abs(piece[i]));
+  }
+  // What the page's benchmark and tests report of the sound: seconds sent, seconds not silent,
+  // and the loudest sample played (1 is full scale).
   const times = Module.pageTimes;
   if (times) {
     times.soundSeconds += count / context.sampleRate;
     if (loud) times.soundHeard += count / context.sampleRate;
+    times.soundPeak = Math.max(times.soundPeak || 0, peak);
   }
   if (audio.worklet) {
     if (audio.node) audio.node.port.postMessage(piece, [piece.buffer]);
@@ -102,22 +107,7 @@ EM_JS(void, PlayPageSamples, (const int16_t* samples, int count, int loud), {
   audio.next += count / context.sampleRate;
 });
 
-// Seconds of the PC's sound that were not silent, whatever the volume (for the page's tests).
-EM_JS(void, ShowPcSound, (double seconds), { if (Module.pageTimes) Module.pageTimes.pcSoundHeard += seconds; });
-
-void TakeSamples(const int16_t* samples, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (samples[i] == 0) continue;
-    ShowPcSound(static_cast<double>(count) / Rate);
-    break;
-  }
-  if (PageVolume == 0) return;
-  if (PageVolume == 100) {
-    Samples.insert(Samples.end(), samples, samples + count);
-    return;
-  }
-  for (size_t i = 0; i < count; ++i) Samples.push_back(static_cast<int16_t>(samples[i] * PageVolume / 100));
-}
+void TakeSamples(const int16_t* samples, size_t count) { Samples.insert(Samples.end(), samples, samples + count); }
 
 bool AnySound(const std::vector<int16_t>& samples) {
   for (int16_t sample : samples)

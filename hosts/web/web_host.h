@@ -46,10 +46,9 @@ void SettleWebFiles();
 std::vector<std::string> GoBatWords();
 
 // The page's settings file (web_settings.cpp): reads the text the page kept into the player's
-// key maps and PageVolume, the share (0 to 100) of the PC's sound the page plays; a file the
-// reader refuses is said on the page, and the run has the defaults.
+// key maps and the page's volume (the share, 0 to 100, of the PC's sound the page plays); a
+// file the reader refuses is said on the page, and the run has the defaults.
 void ReadPageSettings();
-extern int PageVolume;
 // Whether the page takes a setting of the file (the volume); the others are left aside.
 bool PageTakesSetting(const char* variable);
 

@@ -1,6 +1,7 @@
 // The page's settings file: the player's key maps ([keys], [gamepad]) and volume ([sound]),
 // in the same format as the native programs' zanbrel.conf and read by the same reader
-// (hosts/common/settings_text.h, over the one settings table). The page keeps its text in the
+// (hosts/common/settings_text.h, over the one settings table); a volume it sets is the page's
+// volume as the program starts (page.js). The page keeps its text in the
 // browser's storage (page/storage.js) and hands it to the program at start (Module.settingsText);
 // the player edits it on the page's settings panel (page.js), which keeps a new text only once
 // this reader has taken it whole (CheckPageSettings, through a program's module that does not
@@ -21,8 +22,6 @@
 #include "hosts/common/settings_text.h"
 #include "hosts/web/web_host.h"
 
-int PageVolume = 100;
-
 namespace {
 constexpr const char* PageSettingsName = "zanbrel.conf";
 constexpr size_t LargestPageSettings = 1 << 20;  // as the native file's reader takes
@@ -38,6 +37,9 @@ EM_JS(void, CopyPageSettings, (char* into, int size), { stringToUTF8(Module.sett
 EM_JS(void, TellSettingsAnswer, (int refused, const char* line), {
   Module.settingsAnswer = {refused: refused != 0, line: UTF8ToString(line)};
 });
+
+// The volume the file sets: the page's volume (its minus and plus keys change it) at the start.
+EM_JS(void, GiveSettingsVolume, (int volume), { if (Module.settingsVolume) Module.settingsVolume(volume); });
 
 EM_JS(void, ShowSettingsNotice, (const char* line), {
   if (Module.showNotice) Module.showNotice(UTF8ToString(line));
@@ -98,7 +100,6 @@ bool PageTakesSetting(const char* variable) { return std::string(variable) == "P
 
 void ReadPageSettings() {
   PlayerKeyMaps = KeyMaps{};
-  PageVolume = 100;
   std::string text, refused;
   SettingsContents contents;
   if (!PageSettingsText(text)) return;
@@ -110,8 +111,9 @@ void ReadPageSettings() {
   RunSettings settings;
   Taking = &contents;
   TakeSettings(SettingPlace::Host, TakenValue, NoRefusal, settings);
+  const bool volumeSet = TakenValue("PC_VOLUME") != nullptr;
   Taking = nullptr;
-  PageVolume = settings.host.volume;
+  if (volumeSet) GiveSettingsVolume(settings.host.volume);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void CheckPageSettings() {

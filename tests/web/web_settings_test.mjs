@@ -2,7 +2,7 @@
 // page's settings panel and read by the programs' own reader of zanbrel.conf. A key map kept
 // there moves the game's keys (the page's Right sends Left and Left sends Right, and the game
 // played that way shows the headless host's pictures of the script's keys); the volume is taken
-// (at 0 the page sends none of the PC's sound); a bad text is refused in one line, as the native
+// (at 0 the PC's sound goes out silent); a bad text is refused in one line, as the native
 // programs refuse the file, and the settings kept before stay in force; the file is still there
 // after a reload; a bad file kept by other means is said at start, and the game has the defaults.
 //
@@ -110,24 +110,28 @@ await runPageTest(async () => {
   await compareRun(page, server.url, 'Zanbrel', runFolder('swapped'), script, nativeBuild, {keys: swappedKeysOf(page)});
   check(await page.evaluate('document.getElementById("notice").hidden'), 'the game says nothing of a good file');
 
-  // The volume: at 0 the page plays none of the PC's sound, which goes on as before.
+  // The volume: the file's is the page's as the game starts (its minus and plus keys set another
+  // before); at 0 the PC's sound goes out silent.
   check(/^Kept/.test(await keepSettings(page, '[sound]\nvolume = 0\n')), 'a file with volume 0 is kept');
   await page.send('Page.bringToFront');
   await page.navigate(`${server.url}?program=Zanbrel`);
   await page.waitFor('window.zanbrelTimes.firstPicture', 60);
-  await page.key('down', 'Enter', 'Enter');
-  await page.key('up', 'Enter', 'Enter');
-  let made = 0;
-  for (let second = 0; second < 30 && !made; ++second) {
+  for (const [code, key] of [['Minus', '-'], ['Enter', 'Enter']]) {
+    await page.key('down', code, key);
+    await page.key('up', code, key);
+  }
+  const shown = await page.evaluate('document.getElementById("volume").textContent');
+  let heard = 0;
+  for (let second = 0; second < 30 && !heard; ++second) {
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    made = await page.evaluate('window.zanbrelTimes.pcSoundHeard');
-    if (!made) {
+    heard = await page.evaluate('window.zanbrelTimes.soundHeard');
+    if (!heard) {
       await page.key('down', 'Space', ' ');
       await page.key('up', 'Space', ' ');
     }
   }
-  const sent = await page.evaluate('window.zanbrelTimes.soundSeconds');
-  check(made > 0 && sent === 0, `at volume 0 the PC's sound (${made} s) is not played (${sent} s sent)`);
+  const peak = await page.evaluate('window.zanbrelTimes.soundPeak');
+  check(shown === '0 %' && heard > 0 && peak === 0, `at volume 0 the PC's sound (${heard} s) is played silent (${shown}, loudest ${peak})`);
 
   // A bad file kept by other means: said on the page in one line at start; the game runs with
   // the defaults (the script's own keys give the headless host's pictures).

@@ -33,12 +33,12 @@ window.zanbrelTest = test;
 
 // For the benchmark and the tests: when the program started, when it showed its first picture
 // that is not all black (ms of the page's clock), the PC's clock (ms of virtual time), the
-// seconds of sound played and of sound not silent, the seconds of the PC's own sound not silent
-// (before the player's volume), the pictures put on the canvas, and the
+// seconds of sound played and of the PC's sound not silent, the loudest sample played (1 is
+// full scale, after the page's volume), the pictures put on the canvas, and the
 // sound device's state, how often the PC's host waited for the page, and whether the page
 // listens for a gamepad.
 const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0,
-  soundSeconds: 0, soundHeard: 0, pcSoundHeard: 0, pictures: 0, audioState: 'none', wakeUps: 0, padListening: false};
+  soundSeconds: 0, soundHeard: 0, soundPeak: 0, pictures: 0, audioState: 'none', wakeUps: 0, padListening: false};
 
 function showNotice(text) {
   notice.textContent = text;
@@ -256,7 +256,8 @@ for (const name of ['pointerdown', 'pointermove', 'wheel']) {
 // ---- The volume -----------------------------------------------------------------------------
 
 // Minus and plus (the keys of - and =, the keypad's too) turn the page's sound down and up by
-// ten, kept in the browser for the next visit; the programs never get these keys.
+// ten, kept in the browser for the next visit; the programs never get these keys. A volume the
+// page's settings file sets is the volume each program starts with.
 const VolumeKey = 'zanbrel-volume';
 const volumeShown = document.getElementById('volume');
 let volume = 100;
@@ -471,6 +472,7 @@ async function start(name) {
       canvas: canvas,
       pcSettings: gameSpeedSettings(),
       settingsText: settings,
+      settingsVolume: (value) => { volume = value; showVolume(); },
       test: test,
       pageState: pageState,
       soundWorklet: fileName('sound_worklet.js'),
