@@ -182,6 +182,14 @@ char ReadKey() {
   return static_cast<char>(LowByte(r.ax));
 }
 
+void DiscardTypedKeys() {
+  const auto bufferWord = [](uint16_t offset) {
+    const uint8_t* word = RealPointer(BiosDataSegment, offset);
+    return static_cast<uint16_t>(word[0] | word[1] << 8);
+  };
+  while (PendingScanCode || bufferWord(BiosBufferHead) != bufferWord(BiosBufferTail)) ReadKey();
+}
+
 void Sound(uint16_t hertz) {
   if (hertz < 19) hertz = 19;
   const uint32_t divisor = 1193182u / hertz;

@@ -29,6 +29,10 @@ void WriteLine(const std::string& text = "");
 // Keys. ReadKey waits; an extended key gives 0, then its scan code on the next call.
 bool KeyPressed();
 char ReadKey();
+// Drops every key typed ahead that ReadKey would give: the characters in the BIOS buffer and
+// the second half of an extended key. Finding none costs no time: the buffer's head and tail
+// are compared in the BIOS data area, as DOS programs looked.
+void DiscardTypedKeys();
 
 void Sound(uint16_t hertz);
 void NoSound();

@@ -6,10 +6,10 @@
 #include "game/graphics/palette.h"
 #include "game/graphics/graphics.h"
 #include "game/graphics/text.h"
+#include "game/keyboard/key_wait.h"
 #include "game/play/player.h"
 #include "game/play/rendering.h"
 #include "game/state/game_state.h"
-#include "runtime/console.h"
 
 static void DrawPanelLine(int y, const std::string& text) { DrawText(90, y, text, 244, 249); }
 
@@ -27,7 +27,6 @@ void ShowLevelComplete(uint16_t level) {
   DrawLives();
   ShowVirtualScreen(true);
   FadePalette(DarkPalette, GamePalette, FadeWorkPalette);
-  // One key press; the second half of an extended key goes with it.
-  if (ReadKey() == 0) ReadKey();
+  WaitForKeyPress();
   FadePalette(GamePalette, DarkPalette, FadeWorkPalette);
 }

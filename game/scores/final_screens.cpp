@@ -6,6 +6,7 @@
 #include "game/graphics/palette.h"
 #include "game/graphics/sprites.h"
 #include "game/graphics/text.h"
+#include "game/keyboard/key_wait.h"
 #include "game/play/board.h"
 #include "game/play/rendering.h"
 #include "game/scores/high_scores.h"
@@ -31,23 +32,13 @@ void DrawOpenBoard() {
   DrawBoard();
 }
 
-// One key press leaves a screen: the second half of an extended key goes with it, so that it
-// reaches neither the name field nor the next screen's wait.
-void WaitForAnyKey() {
-  if (ReadKey() == 0) ReadKey();
-}
-
-// Keys that came before the name field opened (a held arrow key's repeats as the last life
-// ended) are not the name.
-void DiscardWaitingKeys() {
-  while (KeyPressed()) ReadKey();
-}
-
 }  // namespace
 
 std::string EnterName(int16_t x, int16_t y, uint8_t maxLength) {
   std::string name;
-  DiscardWaitingKeys();
+  // Keys that came before the field opened (a held arrow key's repeats as the last life
+  // ended) are not the name.
+  DiscardTypedKeys();
   for (;;) {
     DrawNameField(x, y, maxLength, name);
     char key;
@@ -85,7 +76,7 @@ void ShowHighScores(uint16_t levels) {
     DrawHighScoreTable();
     if (SaveHighScore(entered)) DrawHighScoreTable();
   }
-  WaitForAnyKey();
+  WaitForKeyPress();
   FadePalette(GamePalette, DarkPalette, FadeWorkPalette);
 }
 
@@ -101,6 +92,6 @@ void ShowAllLevelsDone() {
   DrawText(40, 140, "        Well Done !!!!", TextRampFirst, TextRampLast);
   ShowVirtualScreen(true);
   FadePalette(DarkPalette, GamePalette, FadeWorkPalette);
-  WaitForAnyKey();
+  WaitForKeyPress();
   FadePalette(GamePalette, DarkPalette, FadeWorkPalette);
 }

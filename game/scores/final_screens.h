@@ -15,7 +15,8 @@ constexpr std::string_view NameKeys =
 // new table, then waits for a key. Expects the screen faded out and leaves it so.
 void ShowHighScores(uint16_t levels);
 // The congratulation screen after the last level, until a key is pressed. This screen and the
-// table are each left by one key press: an extended key with both its halves.
+// table are each left by one key press made once they wait for it (WaitForKeyPress): an
+// extended key with both its halves.
 void ShowAllLevelsDone();
 // Edits a name of at most `maxLength` (1 to 255) characters at (x, y) in the drawing target:
 // letters, digits and the space are added, Backspace removes, Enter or the last free place

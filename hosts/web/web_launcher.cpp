@@ -16,14 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "hosts/common/game_speed.h"
 #include "hosts/common/machine_setup.h"
 #include "hosts/common/run_pipeline.h"
-#include "hosts/common/game_speed.h"
 #include "hosts/web/web_host.h"
+#include "os/values.h"
 #include "runtime/program.h"
 #include "runtime/system.h"
 
@@ -47,11 +49,24 @@ VirtualTime HeldOffer = 0;           // the last moment offered while the PC's c
 constexpr const char* PageSettingNames[] = {"PC_CLOCK", "PC_CPU", "PC_HEAP", "PC_VIDEO",
                                             "PC_SOUNDBLASTER", "PC_SPEED"};
 
-EM_JS(int, PageSetting, (const char* name, char* value, int size), {
-  const settings = Module.pcSettings || {};
-  const text = settings[UTF8ToString(name)];
-  if (typeof text != 'string') return 0;
-  stringToUTF8(text, value, size);
+// The bytes of the page's setting `name` in UTF-8 (a NUL of the address, %00, as a 0 byte), or
+// -1 when the page gives none; CopyPageSetting copies them with a NUL after them.
+EM_JS(int, PageSettingLength, (const char* name), {
+  const text = (Module.pcSettings || {})[UTF8ToString(name)];
+  return typeof text == 'string' ? lengthBytesUTF8(text) : -1;
+});
+
+EM_JS(void, CopyPageSetting, (const char* name, char* value, int size), {
+  stringToUTF8(Module.pcSettings[UTF8ToString(name)], value, size);
+});
+
+// The first PC_ name of the page's address that is not one of `known` (names, each followed by
+// a space), copied into `name` (at most `size` bytes with its NUL); 0 when there is none.
+EM_JS(int, UnknownPageSetting, (const char* known, char* name, int size), {
+  const names = UTF8ToString(known).split(' ');
+  const unknown = Object.keys(Module.pcSettings || {}).find((given) => !names.includes(given));
+  if (unknown === undefined) return 0;
+  stringToUTF8(unknown, name, size);
   return 1;
 });
 
@@ -115,11 +130,39 @@ EM_JS(double, AwaitResume, (), {
   });
 });
 
-// A setting of the PC the page gives, or nullptr; the value holds until the next call.
+// A PC_ name in the page's address that the page does not take: one line, status 125, so that a
+// mistyped setting is never taken for one in force.
+void RefuseUnknownPageSetting() {
+  std::string known, listed;
+  for (const char* name : PageSettingNames) {
+    known += std::string(name) + " ";
+    listed += (listed.empty() ? "" : ", ") + std::string(name);
+  }
+  char name[256];
+  if (!UnknownPageSetting(known.c_str(), name, sizeof name)) return;
+  std::fprintf(stderr, "%s: no setting of the page (it takes %s)\n", ShownValue(name).c_str(), listed.c_str());
+  std::exit(125);
+}
+
+// The page's value of `name`, whole, or false when the page gives none. A NUL byte in it
+// (which an environment cannot hold, so nothing after it would count) is refused as a bad
+// value is.
+bool ReadPageSetting(const char* name, std::string& value) {
+  const int length = PageSettingLength(name);
+  if (length < 0) return false;
+  std::vector<char> bytes(static_cast<size_t>(length) + 1);
+  CopyPageSetting(name, bytes.data(), static_cast<int>(bytes.size()));
+  value.assign(bytes.data(), static_cast<size_t>(length));
+  if (value.find('\0') == std::string::npos) return true;
+  std::fprintf(stderr, "%s: bad value \"%s\" (a NUL byte in the value)\n", name, ShownValue(value).c_str());
+  std::exit(125);
+}
+
+// A setting of the PC the page gives, or nullptr; the value holds until the run ends.
 const char* PageSettingValue(const char* name) {
-  static char value[64];
-  for (const char* known : PageSettingNames)
-    if (std::strcmp(known, name) == 0) return PageSetting(name, value, sizeof value) ? value : nullptr;
+  static std::string values[std::size(PageSettingNames)];
+  for (size_t i = 0; i < std::size(PageSettingNames); ++i)
+    if (std::strcmp(PageSettingNames[i], name) == 0) return ReadPageSetting(name, values[i]) ? values[i].c_str() : nullptr;
   return nullptr;
 }
 
@@ -234,6 +277,7 @@ int main(int argc, char** argv) {
   umask(022);
   RunPlan plan;
   plan.programName = ProgramName;
+  RefuseUnknownPageSetting();
   plan.machine = MachineSettingsFrom(PageSettingValue);
   if (!OpenWebFiles()) return 1;
   HostInterface host{};

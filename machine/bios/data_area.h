@@ -7,8 +7,7 @@
 
 constexpr uint16_t BiosShiftFlags = 0x0017;      // bit 0 right shift, 1 left, 2 ctrl, 3 alt
 constexpr uint16_t BiosKeyboardFlags2 = 0x0018;  // bit 3: paused by the Pause key
-constexpr uint16_t BiosBufferHead = 0x001A;      // keyboard buffer: next word to read
-constexpr uint16_t BiosBufferTail = 0x001C;      // keyboard buffer: next free word
+// The keyboard buffer's head and tail: BiosBufferHead and BiosBufferTail (memory.h).
 constexpr uint16_t BiosBufferStart = 0x001E;     // 16 words up to BiosBufferEnd
 constexpr uint16_t BiosBufferEnd = 0x003E;
 constexpr uint16_t BiosKeyboardFlags3 = 0x0096;  // bit 0: inside an E1 sequence; bit 1: the last code was E0

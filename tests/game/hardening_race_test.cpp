@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -144,14 +145,22 @@ struct PlantedLock {
 
 void PrintTo(const PlantedLock& planted, std::ostream* out) { *out << planted.what; }
 
+// A socket's address holds at most 107 bytes and the game folder may lie deeper than that (a
+// clone in a deep folder): the socket is bound by a short address that reaches the folder
+// through a descriptor of it, /proc/self/fd/N/NAME.
 void PlantSocket(const std::string& path) {
+  const std::filesystem::path planted(path);
+  const int folder = open(planted.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const std::string shortPath = "/proc/self/fd/" + std::to_string(folder) + "/" + planted.filename().string();
   const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::copy(path.begin(), path.end(), address.sun_path);
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_LT(shortPath.size(), sizeof address.sun_path);
+  std::copy(shortPath.begin(), shortPath.end(), address.sun_path);
+  EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
   close(listening);  // the socket's entry stays in the folder
+  close(folder);
 }
 
 const PlantedLock PlantedLocks[] = {

@@ -1,4 +1,5 @@
-// The level-complete screen: its four lines, the total and the average.
+// The level-complete screen: its four lines, the total and the average, and the key press that
+// leaves it.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,11 +11,25 @@
 #include "game/graphics/text.h"
 #include "game/play/level_complete.h"
 #include "game/shell/shell.h"
+#include "hosts/common/key_names.h"
 #include "machine/bios/bios.h"
+#include "machine/hardware/clock.h"
+#include "machine/hardware/keyboard.h"
 #include "play_fixture.h"
 #include "runtime/console.h"
 
 namespace {
+
+// Long after the screen has faded in and begun to wait.
+constexpr VirtualTime WhileWaiting = 5000 * Milliseconds;
+
+// The key `name` pressed `after` from now, for 50 ms.
+void PressKeyAfter(VirtualTime after, const char* name) {
+  const uint16_t key = KeyByName(name);
+  ASSERT_NE(key, 0) << name;
+  QueueKeyEvent(MachineTime() + after, key, true);
+  QueueKeyEvent(MachineTime() + after + 50 * Milliseconds, key, false);
+}
 
 class PlayLevelCompleteTest : public PlayTest {
  protected:
@@ -34,7 +49,7 @@ class PlayLevelCompleteTest : public PlayTest {
   void Show(uint16_t level, double levelTime, double totalBefore) {
     LevelTime = Real48FromDouble(levelTime);
     TotalTime = Real48FromDouble(totalBefore);
-    TypeKey(' ');
+    PressKeyAfter(WhileWaiting, "Space");
     ShowLevelComplete(level);
   }
 };
@@ -68,13 +83,27 @@ TEST_F(PlayLevelCompleteTest, ThreeDigitLevelNumber) {
 }
 
 TEST_F(PlayLevelCompleteTest, TakesOneWholeKeyPressAndFadesOut) {
-  StoreKeyInBuffer(0x4B00);  // cursor left: a 0, then its scan code
+  PressKeyAfter(WhileWaiting, "Left");  // cursor left: a 0, then its scan code
   ShowLevelComplete(2);
   EXPECT_FALSE(KeyPressed()) << "the scan code went with the key";
   Palette registers;
   GetPalette(registers);
   EXPECT_EQ(std::memcmp(registers.bytes, DarkPalette.bytes, PaletteBytes), 0);
   EXPECT_EQ(DrawTarget, VirtualScreen);
+}
+
+// What was typed before the screen began to wait (a held arrow's repeats as the level ended,
+// a key pressed while the screen faded in) does not leave it: the key pressed while it waits
+// does.
+TEST_F(PlayLevelCompleteTest, KeysTypedBeforeItWaitsDoNotLeaveIt) {
+  StoreKeyInBuffer(0x4D00);  // cursor right
+  TypeKey(' ');
+  PressKeyAfter(0, "Enter");  // as the screen is drawn
+  const VirtualTime pressed = MachineTime() + WhileWaiting;
+  PressKeyAfter(WhileWaiting, "Escape");
+  ShowLevelComplete(1);
+  EXPECT_GT(MachineTime(), pressed) << "the screen waited for the key pressed while it waited";
+  EXPECT_FALSE(KeyPressed());
 }
 
 }  // namespace

@@ -13,16 +13,18 @@ program=$1 data=$2 script=$3 path=$4
 work=$(mktemp -d)
 . "$(dirname "$0")/virtual_display.sh"
 need_tools Xvfb weston import compare convert
+# weston's socket goes in a runtime folder of the test's own, short whatever the temporary
+# folder's path: a socket's address holds at most 107 bytes.
+runtime=$(mktemp -d /tmp/zanbrel-wayland.XXXXXX) || fail "no runtime folder for weston"
 weston_pid=
-trap '[ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null; cleanup' EXIT
+trap '[ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null; rm -rf "$runtime"; cleanup' EXIT
 
 start_virtual_display || skip "Xvfb did not start"
-mkdir -m 700 "$work/runtime"
-XDG_RUNTIME_DIR=$work/runtime weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so \
+XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so \
   --socket=zanbrel-test --width=640 --height=400 --idle-time=0 >"$work/weston.log" 2>&1 &
 weston_pid=$!
-for _ in $(seq 100); do [ -S "$work/runtime/zanbrel-test" ] && break; sleep 0.1; done
-[ -S "$work/runtime/zanbrel-test" ] || { cat "$work/weston.log"; fail "weston did not start"; }
+for _ in $(seq 100); do [ -S "$runtime/zanbrel-test" ] && break; sleep 0.1; done
+[ -S "$runtime/zanbrel-test" ] || { cat "$work/weston.log"; fail "weston did not start"; }
 output=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Weston Compositor.*/\1/p' | head -n 1)
 [ -n "$output" ] || fail "no window of weston's output on the X display"
 
@@ -30,7 +32,7 @@ mkdir "$work/sdl" "$work/headless"
 cp -R "$data"/. "$work/sdl/" && cp -R "$data"/. "$work/headless/" || fail "cannot copy $data"
 cp "$script" "$work/script"
 run_in_weston() {
-  (cd "$work/sdl" && XDG_RUNTIME_DIR=$work/runtime WAYLAND_DISPLAY=zanbrel-test SDL_VIDEODRIVER=wayland \
+  (cd "$work/sdl" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=zanbrel-test SDL_VIDEODRIVER=wayland \
      SDL_AUDIODRIVER=dummy PC_HOST=sdl PC_ASPECT=1:1 PC_FULLSCREEN=1 PC_VERBOSE=1 PC_SCRIPT="$work/script" \
      exec env "$@" timeout 60 "$program" >"$work/sdl.out" 2>&1)
 }

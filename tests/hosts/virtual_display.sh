@@ -1,7 +1,9 @@
 # Sourced by the window tests, after they set `work` to their temporary folder: at the exit the
 # program ($program_pid), the display and the folder go; fail says why and ends the test.
 # start_virtual_display starts Xvfb on the first free display number and exports DISPLAY;
-# false when it does not start. The window reads and writes its settings file in the folder.
+# false when it does not start. The window reads and writes its settings file in the folder,
+# and what the system's libraries keep for a user (the OpenGL driver's shader cache) goes to a
+# HOME and folders of the test's own there.
 xvfb_pid=
 program_pid=
 cleanup() {
@@ -11,7 +13,9 @@ cleanup() {
 }
 trap cleanup EXIT
 XDG_CONFIG_HOME=$work/settings
-export XDG_CONFIG_HOME
+HOME=$work/home XDG_CACHE_HOME=$work/home/cache XDG_DATA_HOME=$work/home/data XDG_STATE_HOME=$work/home/state
+mkdir -p "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
+export XDG_CONFIG_HOME HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME
 fail() { echo "FAIL: $*"; exit 1; }
 # skip says why the test cannot run here: exit status 77, and under CI (CI set) a failure, so
 # that a green CI means the test ran; need_tools skips unless every tool named is installed.

@@ -1,8 +1,7 @@
 // Headless Chromium driven through its DevTools protocol over a pipe (no network port, no
 // downloads), and the page's local server. Used by the page's test and benchmark.
 import {spawn} from 'node:child_process';
-import {existsSync, mkdtempSync, rmSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {existsSync, mkdirSync, mkdtempSync, rmSync} from 'node:fs';
 import {join} from 'node:path';
 
 export {servePage} from '../../scripts/web_serve.mjs';
@@ -19,31 +18,80 @@ export function findChromium() {
   throw new Error('no Chromium found (set CHROMIUM or install chromium)');
 }
 
-// Starts Chromium headless with a new empty profile (removed by close()) and returns a
-// connection: send(method, params, sessionId) answers with the result; on(method, handler)
-// hears events.
+// Chromium's own folders, in a short folder of its own under /tmp (the test's folder may lie
+// deeper than a Unix socket's address can reach: Chromium's and the sound server's sockets go
+// here): its profile, a HOME, the configuration, cache, data and state folders, a runtime
+// folder and a temporary folder. Nothing of it reaches the HOME or the runtime folder of whoever
+// runs the test; the folder goes with close(), or at the end of the process however it ends.
+function makeBrowserFolders() {
+  const top = mkdtempSync('/tmp/zanbrel-chromium-');
+  process.on('exit', () => rmSync(top, {recursive: true, force: true}));
+  const folders = {};
+  for (const name of ['profile', 'home', 'config', 'cache', 'data', 'state', 'runtime', 'temp']) {
+    folders[name] = join(top, name);
+    mkdirSync(folders[name], {mode: 0o700});
+  }
+  const environment = {...process.env, HOME: folders.home, XDG_CONFIG_HOME: folders.config,
+    XDG_CACHE_HOME: folders.cache, XDG_DATA_HOME: folders.data, XDG_STATE_HOME: folders.state,
+    XDG_RUNTIME_DIR: folders.runtime, TMPDIR: folders.temp};
+  delete environment.DBUS_SESSION_BUS_ADDRESS;
+  return {top, profile: folders.profile, environment};
+}
+
+// Why Chromium ended, in one line: the first fatal line it wrote (without its prefix of
+// process, time and source), else its last line, else its exit status.
+function chromiumEnd(code, signal, log) {
+  const lines = log.split('\n').map((line) => line.trim()).filter(Boolean);
+  const fatal = lines.find((line) => /:FATAL:/.test(line)) || lines[lines.length - 1] || '';
+  const said = fatal.replace(/^\[[^\]]*\]\s*/, '');
+  return `Chromium ended (${signal ? 'signal ' + signal : 'status ' + code})${said ? ': ' + said : ''}`;
+}
+
+// Starts Chromium headless with a new empty profile and folders of its own (removed by
+// close()) and returns a connection: send(method, params, sessionId) answers with the result;
+// on(method, handler) hears events. A browser that does not start ends the process with one
+// line that says why (status 1).
 export async function startChromium() {
-  const profile = mkdtempSync(join(tmpdir(), 'zanbrel-chromium-'));
+  const folders = makeBrowserFolders();
   const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-extensions', '--mute-audio', '--window-size=1024,768', '--remote-debugging-pipe',
-    `--user-data-dir=${profile}`];
+    `--user-data-dir=${folders.profile}`];
   // Chromium's sandbox cannot run as root: only then is it turned off.
   if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const child = spawn(findChromium(), [...flags, 'about:blank'],
-    {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
+  let program;
+  try {
+    program = findChromium();
+  } catch (problem) {
+    endForBrowser(problem.message);
+  }
+  const child = spawn(program, [...flags, 'about:blank'],
+    {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], env: folders.environment});
   let log = '';
   child.stderr.on('data', (data) => { log = (log + data).slice(-4000); });
   const toBrowser = child.stdio[3], fromBrowser = child.stdio[4];
   let nextId = 1, buffered = '';
   const waiting = new Map(), listeners = new Map();
   let ended = null;
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => {
-    ended = new Error(`Chromium ended (${code ?? signal}): ${log}`);
+  const end = (why) => {
+    if (ended) return;
+    ended = new Error(why);
     for (const {reject} of waiting.values()) reject(ended);
     waiting.clear();
-    resolve();
-  }));
+  };
+  // A browser that went away is its end, said once; a pipe's failure with it is no error.
+  for (const stream of [toBrowser, fromBrowser, child.stderr]) stream.on('error', () => {});
+  // Its end is the main process's: the browser's helpers may hold its pipes a while longer.
+  // What it wrote to the last is read first, for a moment at most.
+  const exited = new Promise((resolve) => {
+    child.on('error', (problem) => { end(`Chromium (${program}) cannot start: ${problem.message}`); resolve(); });
+    child.on('exit', (code, signal) => {
+      const settle = () => { end(chromiumEnd(code, signal, log)); resolve(); };
+      if (child.stderr.readableEnded) return settle();
+      const timer = setTimeout(settle, 500);
+      child.stderr.once('end', () => { clearTimeout(timer); settle(); });
+    });
+  });
   fromBrowser.on('data', (data) => {
     buffered += data.toString('utf8');
     let end;
@@ -81,10 +129,25 @@ export async function startChromium() {
         await exited;
         clearTimeout(timer);
       }
-      rmSync(profile, {recursive: true, force: true});
+      rmSync(folders.top, {recursive: true, force: true});
     },
   };
+  // Started when it answers; else it ended first, and says why.
+  try {
+    await browser.send('Browser.getVersion');
+  } catch (problem) {
+    const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+    await exited;
+    clearTimeout(timer);
+    endForBrowser(problem.message);
+  }
   return browser;
+}
+
+// The test (or benchmark) cannot go on without its browser: one line, status 1.
+function endForBrowser(why) {
+  console.log(`FAIL the browser did not start: ${why}`);
+  process.exit(1);
 }
 
 // A page (tab) of the browser, with helpers for what the tests do on it; `newWindow` opens it

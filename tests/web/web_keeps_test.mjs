@@ -49,12 +49,20 @@ function headlessTable(folder, names) {
 
 // The table the page's storage keeps (null when none).
 async function storedTable(page) {
+  // A store that is not there (yet: cleared, and not saved again) is no table, and the look
+  // does not make an empty one in its place.
   const bytes = await page.evaluate(`new Promise((resolve) => {
     const request = indexedDB.open('/zanbrel', 21);
+    request.onupgradeneeded = () => { request.transaction.abort(); resolve(null); };
     request.onsuccess = () => {
-      const get = request.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/zanbrel/Zanbrel.Hig');
-      get.onsuccess = () => { resolve(get.result ? Array.from(get.result.contents) : null); request.result.close(); };
-      get.onerror = () => resolve(null);
+      try {
+        const get = request.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/zanbrel/Zanbrel.Hig');
+        get.onsuccess = () => { resolve(get.result ? Array.from(get.result.contents) : null); request.result.close(); };
+        get.onerror = () => { resolve(null); request.result.close(); };
+      } catch {
+        resolve(null);
+        request.result.close();
+      }
     };
     request.onerror = () => resolve(null);
   })`);

@@ -1,11 +1,12 @@
 // The page in headless Chromium as people use it beyond a desktop's keyboard: on a phone's
 // touch screen (the controls laid out below the picture or around it, a game started and
 // steered by touch, with a swipe on the picture too), with a gamepad, on a desktop (no touch controls, a whole-number scale),
-// with a refused setting, opened from a file, in test mode with no test, installed, and offline
+// with refused settings and an unknown program in its address, opened from a file, in test mode with no test, installed, and offline
 // after one visit. Played in test mode, a game by touch or by gamepad shows the same pictures as the
 // headless host's run of the same script.
 //
 // Usage: node web_person_test.mjs PAGE_FOLDER NATIVE_BUILD
+import {spawnSync} from 'node:child_process';
 import {mkdirSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -49,6 +50,14 @@ function gamepadOf(page) {
     await page.evaluate(nextFrames);
   };
   return {down: (name) => hold(name, true), up: (name) => hold(name, false)};
+}
+
+// The line the native game refuses a setting with, for the same value in its environment.
+function nativeRefusal(name, value) {
+  const run = spawnSync(join(nativeBuild, 'Zanbrel'), [], {encoding: 'latin1', timeout: 60000,
+    env: {...process.env, PC_HOST: 'headless', [name]: value}});
+  check(run.status === 125, `the native game refuses ${name} with status 125 (${run.status})`);
+  return run.stderr.trim();
 }
 
 const rectOf = (page, selector) => page.evaluate(`(r => ({left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height}))(document.querySelector('${selector}').getBoundingClientRect())`);
@@ -119,11 +128,33 @@ await runPageTest(async () => {
   await page.send('Input.dispatchMouseEvent', {type: 'mouseMoved', x: 20, y: 20});
   check(await listening(), 'the mouse moved, the page listens for a gamepad again');
 
-  // A setting the PC refuses: its reason on the page.
-  await page.navigate(`${server.url}?program=Zanbrel&PC_CPU=fast`);
-  const refused = await page.waitFor('(s => /ended/.test(s) && s)(document.getElementById("status").textContent)', 30);
-  check(/exit status 125: PC_CPU: bad value "fast"/.test(refused), `a refused setting is shown with its reason (${refused})`);
-  page.problems.splice(0);  // the refusal, on the program's standard error
+  // Settings of the address the PC refuses, each value taken whole: the line the native
+  // program says for the same value (or, for a NUL byte, which no environment holds, the
+  // line given here) on the page; a name the page does not take the same way.
+  const status = () => page.evaluate('document.getElementById("status").textContent');
+  for (const [setting, said] of [
+    ['PC_CPU=fast', null],
+    [`PC_CPU=${'1.' + '0'.repeat(61)}x`, null],  // 64 characters, a bad one at the end
+    ['PC_CPU=1%00junk', 'PC_CPU: bad value "1\\x00junk" (a NUL byte in the value)'],
+    ['PC_CLOCK=12:00:00.00%00junk', 'PC_CLOCK: bad value "12:00:00.00\\x00junk" (a NUL byte in the value)'],
+    ['PC_CLCOK=12:00:00.00', 'PC_CLCOK: no setting of the page (it takes PC_CLOCK, PC_CPU, PC_HEAP, PC_VIDEO, PC_SOUNDBLASTER)'],
+  ]) {
+    const [name, value] = setting.split('=');
+    const line = said || nativeRefusal(name, decodeURIComponent(value));
+    await page.navigate(`${server.url}?program=Zanbrel&${setting}`);
+    const refused = await page.waitFor('(s => /ended|^Running/.test(s) && s)(document.getElementById("status").textContent)', 30);
+    check(refused === `Zanbrel ended with exit status 125: ${line}`, `?${setting} is refused with one line (${refused})`);
+    page.problems.splice(0);  // the refusal, on the program's standard error
+  }
+  // A value longer than 63 bytes that the PC takes runs.
+  await page.navigate(`${server.url}?program=Zanbrel&PC_CPU=${'1.' + '0'.repeat(68)}`);
+  const longSpeed = await page.waitFor('(s => /^Running|ended/.test(s) && s)(document.getElementById("status").textContent)', 30);
+  check(/^Running: Zanbrel/.test(longSpeed), `a speed of 70 characters is taken (${longSpeed})`);
+  // A program the page does not have: one line says which it has, and the menu stays.
+  await page.navigate(`${server.url}?program=Zanbrl`);
+  const noProgram = await status();
+  check(noProgram === 'There is no program "Zanbrl" here: ?program=Zanbrel or ?program=speedset.' &&
+        await page.evaluate('!document.getElementById("menu").hidden'), `an unknown program is said (${noProgram})`);
 
   // Opened from a file: one sentence says how to open it.
   await page.navigate(`file://${join(pageFolder, 'index.html')}`);

@@ -20,8 +20,9 @@ const programs = ['Zanbrel', 'speedset'];
 const pageFiles = JSON.parse(document.getElementById('page-files')?.textContent || '{}');
 const fileName = (name) => pageFiles[name] || name;
 
+// Every PC_ name of the address goes to the program, which refuses a name it does not take.
 const pcSettings = {};
-for (const [name, value] of query) if (/^PC_[A-Z]+$/.test(name)) pcSettings[name] = value;
+for (const [name, value] of query) if (name.startsWith('PC_')) pcSettings[name] = value;
 
 // How long the test mode waits for its driver's first answer before the page runs as usual.
 const TestDriverWait = 10000;
@@ -438,7 +439,8 @@ function takeFilesLock() {
 
 let releaseFiles = null, errors = [];
 async function start(name) {
-  if (running || !programs.includes(name)) return;
+  if (running) return;
+  if (!programs.includes(name)) return refuseProgram(name);
   running = {name: name};
   menu.hidden = true;
   closeSettings();
@@ -496,6 +498,12 @@ async function start(name) {
     status.textContent = name + ' could not run: ' + (problem && problem.message || problem) + '.';
     ended();
   }
+}
+
+// A program the page does not have (a mistyped ?program=): one line says which it has.
+function refuseProgram(name) {
+  const shown = JSON.stringify(name.length > 60 ? name.slice(0, 60) + '...' : name);
+  status.textContent = `There is no program ${shown} here: ?program=${programs.join(' or ?program=')}.`;
 }
 
 function ended() {
