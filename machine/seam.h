@@ -87,6 +87,10 @@ struct HostInterface {
 struct MachineSettings;
 void PowerOn(const HostInterface& host, const MachineSettings& settings);
 [[noreturn]] void PowerOff(int exitCode);
+// A host that outlives the program (the libretro core, which a frontend keeps loaded) is
+// called here at the end of PowerOff, after its Stop, instead of the process ending; the
+// function it names must not return.
+extern void (*PowerOffHook)(int exitCode);
 
 // The current virtual time.
 VirtualTime MachineTime();

@@ -12,7 +12,8 @@ set -euo pipefail
 # a web browser (Emscripten, the JavaScript parser it needs, node for its tools and the page's
 # test, Chromium to run that test in); the reader of the player's settings file; strace,
 # whose fault injection the tests make failures with, and sox, which reads the WAV stream of
-# PC_AUDIO=/dev/stdout in its test.
+# PC_AUDIO=/dev/stdout in its test; the libretro core's header and RetroArch, which its test runs
+# (with a session bus of its own: dbus).
 packages=(
   cmake make g++ pkg-config
   libgtest-dev libgmock-dev
@@ -23,6 +24,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev man-db groff-base lintian python3-debian git
   emscripten node-acorn nodejs chromium
   strace sox
+  retroarch retroarch-dev dbus
 )
 # `make fuzz` (setup.sh fuzz) builds with clang and libFuzzer as well.
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)

@@ -1,0 +1,23 @@
+// The player's game folder of the core: "zanbrel" in the frontend's save folder, holding the
+// game's data (refreshed from the core's own at every start, never the high-score table once
+// there is one), Zanbrel.Hig and Go.Bat. The PC finds its files in the process's current
+// folder; the core makes the game folder the current one only while the PC has its turn.
+#pragma once
+#include <string>
+
+// Opens (and makes) the game folder in `saveFolder` and, with `refresh`, refreshes its data
+// (without, the folder's own files are the game's, as a player who keeps levels of their own
+// has them). False with the reason in `error`: the folder is a link or no folder, or a file
+// could not be written.
+bool OpenGameFolder(const std::string& saveFolder, bool refresh, std::string& error);
+// The SHA-256 (32 bytes) of the game's data in the folder: every regular file but the
+// high-score table and Go.Bat, by name.
+std::string GameDataDigest();
+// The SHA-256 (32 bytes) of the folder's high-score table (of nothing when there is none).
+std::string GameTableDigest();
+void CloseGameFolder();
+// The game folder's path ("" when none is open).
+const std::string& GameFolderPath();
+// The process's current folder becomes the game folder, and the one it was before again.
+void EnterGameFolder();
+void LeaveGameFolder();

@@ -1,0 +1,282 @@
+// The libretro core driven by the tests' own frontend (core_frontend.h). A frontend gives input
+// once a frame, so every demo's keys are given at the frames they fall in: the headless game
+// replays the demo's script with a recording (which puts the script's waits for the program at
+// their times), each key of it is moved to the start of its frame, and the core given those
+// keys frame by frame must show the film the headless host shows for the same keys at the same
+// times. Up to the demo's first key both are the demo's own film. A save state taken at a
+// random frame and loaded into a freshly opened core goes on with the same film; damaged and
+// foreign states are refused with the run going on; the core unloads and loads again.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "hosts/common/film.h"
+#include "hosts/libretro/core_state.h"
+#include "tests/libretro/core_frontend.h"
+#include "tests/support/test_support.h"
+#include "tools/solver/demo_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string DemoFolder = std::string(ZANBREL_SOURCE_DIR) + "/tests/demos";
+
+std::string FilmLinesFrom(const std::string& film, uint64_t after) {
+  std::istringstream lines(film);
+  std::string line, kept;
+  while (std::getline(lines, line)) {
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    if (std::strtoull(line.c_str(), nullptr, 10) > after) kept += line + "\n";
+  }
+  return kept;
+}
+
+// A demo made ready for the core: its keys a frame at a time, and the film the headless host
+// shows for them.
+struct FramedDemo {
+  std::string name;
+  int level = 0;
+  std::map<uint64_t, std::vector<CoreKeyPress>> keys;
+  DemoFilm film;
+  uint64_t firstKeyFrame = 0;
+};
+
+// Work folders of a test, gone at its end.
+struct WorkFolder {
+  std::string path = MakeWorkFolder("libretro");
+  ~WorkFolder() { RemoveWorkFolder(path); }
+};
+
+bool FrameDemo(const std::string& script, const std::string& work, FramedDemo& demo, std::string& error) {
+  demo.name = fs::path(script).stem().string();
+  demo.level = DemoLevel(script);
+  const std::string recorded = work + "/recorded", framed = work + "/framed";
+  fs::create_directories(recorded);
+  fs::create_directories(framed);
+  if (!PrepareDemoFolder(ZANBREL_GAME_DIR, recorded, demo.level, error) ||
+      !PrepareDemoFolder(ZANBREL_GAME_DIR, framed, demo.level, error))
+    return false;
+  RunHeadless(recorded, script, recorded + "/run.film", recorded + "/run.script");
+  std::string framedScript;
+  if (!KeysByFrame(ReadWholeFile(recorded + "/run.script"), demo.keys, framedScript, error)) return false;
+  WriteFileBytes(work + "/framed.script", framedScript);
+  RunHeadless(framed, work + "/framed.script", framed + "/run.film", "");
+  DemoFilm own;
+  if (!ReadRunFilm(ReadWholeFile(framed + "/run.film"), demo.film) ||
+      !ReadRunFilm(ReadWholeFile(recorded + "/run.film"), own)) {
+    error = "the headless runs wrote no film";
+    return false;
+  }
+  demo.firstKeyFrame = demo.keys.empty() ? 0 : demo.keys.begin()->first;
+  // Up to the first key, the film is the demo's own.
+  const uint64_t differs = FirstDifferingFrame(own, demo.film);
+  if (differs != 0 && differs <= demo.firstKeyFrame) {
+    error = "the keys moved to their frames change the film before the first of them";
+    return false;
+  }
+  return true;
+}
+
+// The core in `work`/save with the demo's game folder, keeping its data as it is.
+void PrepareCoreFolder(const std::string& work, int level) {
+  Front = FrontendState{};
+  Front.saveFolder = work + "/save";
+  fs::create_directories(Front.saveFolder + "/zanbrel");
+  std::string error;
+  ASSERT_TRUE(PrepareDemoFolder(ZANBREL_GAME_DIR, Front.saveFolder + "/zanbrel", level, error)) << error;
+  Front.options = {{"zanbrel_data", "keep"}, {"zanbrel_factor", "none"}, {"zanbrel_speedset", "off"}};
+}
+
+// What the core said, a line each.
+std::string Said() {
+  std::string said;
+  for (const std::string& line : Front.log) said += line + (line.empty() || line.back() != '\n' ? "\n" : "");
+  return said;
+}
+
+std::string FilmDigest() {
+  DemoFilm film;
+  return ReadRunFilm(FilmText(), film) ? film.digest : "";
+}
+
+class CoreDemoTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(CoreDemoTest, ShowsTheFilmOfItsKeysFrameByFrame) {
+  WorkFolder work;
+  FramedDemo demo;
+  std::string error;
+  ASSERT_TRUE(FrameDemo(GetParam(), work.path, demo, error)) << error;
+  PrepareCoreFolder(work.path, demo.level);
+  Front.keysByRun = demo.keys;
+  CoreFrontend core;
+  ASSERT_TRUE(OpenCore(core, error)) << error;
+  ASSERT_TRUE(StartCore(core));
+  RunCoreTo(core, demo.film.framesShown);
+  EXPECT_EQ(Front.lastFrame, demo.film.framesShown);
+  DemoFilm shown;
+  ASSERT_TRUE(ReadRunFilm(FilmText(), shown));
+  EXPECT_EQ(shown.digest, demo.film.digest)
+      << demo.name << ": the core's film differs from " << FrameText(FirstDifferingFrame(demo.film, shown)) << " on";
+  EXPECT_TRUE(CloseCore(core));
+}
+
+std::string DemoName(const testing::TestParamInfo<std::string>& info) {
+  return fs::path(info.param).stem().string();
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, CoreDemoTest, testing::ValuesIn(DemoScripts(DemoFolder)), DemoName);
+
+TEST(CoreStateTest, AStateLoadedIntoAFreshCoreGoesOnWithTheSameFilm) {
+  for (const char* name : {"level002", "deaths"}) {
+    WorkFolder work;
+    FramedDemo demo;
+    std::string error;
+    ASSERT_TRUE(FrameDemo(DemoFolder + "/" + name + ".script", work.path, demo, error)) << error;
+    const uint64_t end = demo.film.framesShown;
+    std::random_device seed;
+    const unsigned drawn = seed();
+    std::mt19937 random(drawn);
+    const uint64_t saved = 2 + random() % (end - 12);
+    SCOPED_TRACE(std::string(name) + ": saved at frame " + std::to_string(saved) + " (seed " + std::to_string(drawn) + ")");
+
+    PrepareCoreFolder(work.path, demo.level);
+    Front.keysByRun = demo.keys;
+    CoreFrontend core;
+    ASSERT_TRUE(OpenCore(core, error)) << error;
+    ASSERT_TRUE(StartCore(core));
+    RunCoreTo(core, saved);
+    ASSERT_EQ(Front.lastFrame, saved);
+    std::vector<uint8_t> state(core.serializeSize());
+    ASSERT_TRUE(core.serialize(state.data(), state.size()));
+    RunCoreTo(core, end);
+    const std::string whole = FilmText();
+    EXPECT_EQ(FilmDigest(), demo.film.digest);
+    ASSERT_TRUE(CloseCore(core));
+
+    // A fresh core: the keys still to come are given at the same runs as before the save.
+    const auto keys = demo.keys;
+    const std::string save = Front.saveFolder;
+    Front = FrontendState{};
+    Front.saveFolder = save;
+    Front.options = {{"zanbrel_data", "keep"}, {"zanbrel_factor", "none"}, {"zanbrel_speedset", "off"}};
+    ASSERT_TRUE(OpenCore(core, error)) << error;
+    ASSERT_TRUE(StartCore(core));
+    Front.lastFrame = 0;
+    StartFilm(true);
+    ASSERT_TRUE(core.unserialize(state.data(), state.size())) << Said();
+    EXPECT_EQ(Front.lastFrame, saved);
+    Front.runs = saved - 1;
+    Front.keysByRun = keys;
+    // The keys held when the state was saved are held in the fresh frontend too.
+    std::map<unsigned, bool> held;
+    for (const auto& [run, presses] : keys)
+      for (const CoreKeyPress& press : presses)
+        if (run < saved) held[press.keycode] = press.down;
+    auto& first = Front.keysByRun[saved];
+    for (const auto& [keycode, down] : held)
+      if (down) first.insert(first.begin(), CoreKeyPress{keycode, true});
+    RunCoreTo(core, end);
+    EXPECT_EQ(FilmLinesFrom(FilmText(), saved), FilmLinesFrom(whole, saved));
+    EXPECT_TRUE(CloseCore(core));
+  }
+}
+
+// The title screen of a core in a fresh folder, run to `frame`.
+void StartTitle(CoreFrontend& core, const std::string& work, uint64_t frame) {
+  PrepareCoreFolder(work, 0);
+  setenv("PC_CLOCK", "12:00:00.00", 1);  // the title's sparkles follow the clock
+  std::string error;
+  ASSERT_TRUE(OpenCore(core, error)) << error;
+  ASSERT_TRUE(StartCore(core));
+  RunCoreTo(core, frame);
+  ASSERT_EQ(Front.lastFrame, frame);
+}
+
+TEST(CoreStateTest, ADamagedOrForeignStateIsRefusedAndTheRunGoesOn) {
+  WorkFolder work;
+  CoreFrontend core;
+  StartTitle(core, work.path, 120);
+  const size_t size = core.serializeSize();
+  std::vector<uint8_t> good(size);
+  ASSERT_TRUE(core.serialize(good.data(), good.size()));
+  EXPECT_FALSE(core.serialize(good.data(), size / 2)) << "a state needs the size the core asked for";
+  CoreState read;
+  std::string reason;
+  ASSERT_TRUE(ReadCoreState(good.data(), good.size(), read, reason)) << reason;
+  EXPECT_EQ(read.turn, 120u);
+
+  // Well-formed states that no run of this folder gives.
+  auto written = [](CoreState state) {
+    std::string bytes;
+    EXPECT_TRUE(WriteCoreState(state, bytes));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  };
+  CoreState late = read;
+  late.keys.push_back({10, 10 * FramePeriod + 1, 0x1C, true});  // a key at another time than its turn's
+  CoreState ended = read;
+  ended.turn = 3000;  // Escape leaves the title: the game has ended long before
+  ended.keys.push_back({100, 100 * FramePeriod, 0x01, true});
+  ended.keys.push_back({104, 104 * FramePeriod, 0x01, false});
+  CoreState otherData = read;
+  otherData.dataDigest[0] = static_cast<char>(otherData.dataDigest[0] ^ 1);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases = {
+      {"nothing", {}},
+      {"zeros", std::vector<uint8_t>(size, 0)},
+      {"another core's state", std::vector<uint8_t>{'#', '!', 'R', 'Z', 'I', 'P', 'v', 1, 0, 0, 0, 0}},
+      {"a key at another time", written(late)},
+      {"keys that end the program before the state's frame", written(ended)},
+      {"another game's data", written(otherData)},
+  };
+  std::vector<uint8_t> flipped = good;
+  flipped[40] ^= 0x10;
+  cases.push_back({"a byte changed", flipped});
+  std::vector<uint8_t> cut(good.begin(), good.begin() + 60);
+  cases.push_back({"cut short", cut});
+  std::vector<uint8_t> trailing = good;
+  trailing[size - 1] = 1;
+  cases.push_back({"something after its end", trailing});
+  std::mt19937 random(7);
+  std::vector<uint8_t> noise(4096);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  cases.push_back({"noise", noise});
+
+  for (const Case& c : cases) {
+    const uint64_t before = Front.lastFrame;
+    Front.log.clear();
+    EXPECT_FALSE(core.unserialize(c.bytes.data(), c.bytes.size())) << c.what;
+    EXPECT_FALSE(Front.log.empty()) << c.what << ": refused without a word";
+    core.run();
+    EXPECT_EQ(Front.lastFrame, before + 1) << c.what << ": the run under way did not go on";
+  }
+  // A sound state still loads.
+  EXPECT_TRUE(core.unserialize(good.data(), good.size())) << Said();
+  EXPECT_EQ(Front.lastFrame, 120u);
+  EXPECT_TRUE(CloseCore(core));
+}
+
+TEST(CoreLoadTest, UnloadsAndLoadsAgainWithoutKeepingState) {
+  WorkFolder work;
+  std::string digests[2];
+  for (std::string& digest : digests) {
+    CoreFrontend core;
+    StartTitle(core, work.path, 300);
+    digest = FilmDigest();
+    EXPECT_TRUE(Front.noGameSupported);
+    EXPECT_GT(Front.pictures, 0u);
+    EXPECT_GT(Front.samples, 0u);
+    EXPECT_TRUE(CloseCore(core)) << "the core stayed in the process after it was closed";
+  }
+  EXPECT_EQ(digests[0], digests[1]);
+}
+}  // namespace
