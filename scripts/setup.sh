@@ -23,7 +23,6 @@ packages=(
   xvfb x11-apps x11-utils imagemagick xdotool weston
   desktop-file-utils appstream dpkg-dev man-db groff-base lintian python3-debian git
   emscripten node-acorn nodejs chromium
-  libinih-dev
   strace sox
   retroarch retroarch-dev dbus
 )

@@ -1,7 +1,6 @@
 #include "hosts/common/settings_file.h"
 
 #include <fcntl.h>
-#include <ini.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,16 +16,13 @@
 #include "hosts/common/key_map.h"
 #include "hosts/common/read_file.h"
 #include "hosts/common/settings_table.h"
+#include "hosts/common/settings_text.h"
 #include "os/values.h"
 #include "os/work_file.h"
 
 namespace {
 
 constexpr size_t LargestFile = 1 << 20;
-// The longest line: libinih reads lines of up to 200 bytes with their line end.
-constexpr size_t LongestLine = 190;
-const char* const KeysSection = "keys";
-const char* const GamepadSection = "gamepad";
 
 struct FileValue {
   const char* variable;
@@ -44,36 +40,9 @@ SettingsFileState File;
 
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-// The settings of the file are the rows of the settings table that have a section.
-const SettingRow* SettingNamed(const std::string& section, const std::string& name) {
-  for (const SettingRow& setting : SettingRows)
-    if (setting.section && SameName(section, setting.section) && SameName(name, setting.name)) return &setting;
-  return nullptr;
-}
-
 const SettingRow* SettingOf(const char* variable) {
   const SettingRow* row = SettingRowOf(variable);
   return row && row->section ? row : nullptr;
-}
-
-bool SectionKnown(const std::string& section) {
-  if (SameName(section, KeysSection) || SameName(section, GamepadSection)) return true;
-  for (const SettingRow& setting : SettingRows)
-    if (setting.section && SameName(section, setting.section)) return true;
-  return false;
-}
-
-// The file's lines, each with its line end.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return lines;
 }
 
 std::string Trimmed(const std::string& line) {
@@ -87,92 +56,19 @@ std::string ShownPath(const std::string& path) { return ShownValue(path, SIZE_MA
 
 std::string Place(const std::string& path, int line) { return ShownPath(path) + ": line " + std::to_string(line) + ": "; }
 
-// The lines go to libinih one by one, counted, so that every call of the handler knows its line.
-struct LineFeed {
-  std::vector<std::string> lines;
-  size_t next = 0;
-};
-
-char* FeedLine(char* buffer, int size, void* stream) {
-  LineFeed& feed = *static_cast<LineFeed*>(stream);
-  if (feed.next >= feed.lines.size() || size <= 1) return nullptr;
-  const std::string& line = feed.lines[feed.next++];
-  const size_t length = std::min(line.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buffer, line.data(), length);
-  buffer[length] = 0;
-  return buffer;
-}
-
-// A name = value line as libinih gives it, with its line.
-struct ParsedLine {
-  std::string section, name, value;
-  int line;
-};
-struct ParseState {
-  LineFeed feed;
-  std::vector<ParsedLine> parsed;
-};
-
-int TakeLine(void* user, const char* section, const char* name, const char* value) {
-  ParseState& state = *static_cast<ParseState*>(user);
-  state.parsed.push_back({section, name, value, static_cast<int>(state.feed.next)});
-  return 1;
-}
-
-// Parses the text into its name = value lines; false with the reason (and `line`) for a line
-// that is none, a line too long or a NUL byte.
-bool ParseText(const std::string& text, std::vector<ParsedLine>& parsed, int& line, std::string& error) {
-  ParseState state;
-  state.feed.lines = SplitLines(text);
-  for (size_t i = 0; i < state.feed.lines.size(); ++i) {
-    const std::string& each = state.feed.lines[i];
-    line = static_cast<int>(i + 1);
-    if (each.find('\0') != std::string::npos) {
-      error = "a NUL byte in \"" + ShownValue(Trimmed(each)) + "\"";
-      return false;
-    }
-    if (Trimmed(each).size() > LongestLine) {
-      error = "\"" + ShownValue(Trimmed(each)) + "\" is longer than " + std::to_string(LongestLine) + " characters";
-      return false;
-    }
-  }
-  ini_allow_multiline = false;  // an indented line is a line of its own, not a continuation
-  ini_stop_on_first_error = true;
-  const int failed = ini_parse_stream(FeedLine, &state.feed, TakeLine, &state);
-  if (failed != 0) {
-    line = failed;
-    error = failed > 0 ? "not a setting: \"" + ShownValue(Trimmed(state.feed.lines[static_cast<size_t>(failed) - 1])) + "\""
-                       : "cannot be parsed";
-    return false;
-  }
-  parsed = std::move(state.parsed);
-  return true;
+// The file's name = value lines; false with the reason (and `line`) for a line that is none,
+// a line too long or a NUL byte (settings_text.h).
+bool ParseText(const std::string& text, std::vector<SettingsLine>& parsed, int& line, std::string& error) {
+  SettingsRefusal refusal;
+  if (ParseSettingsText(text, parsed, refusal)) return true;
+  line = refusal.line;
+  error = refusal.reason;
+  return false;
 }
 
 [[noreturn]] void RefuseLine(int line, const std::string& why) {
   std::fprintf(stderr, "%s%s\n", Place(File.path, line).c_str(), why.c_str());
   std::exit(125);
-}
-
-std::string LineShown(const ParsedLine& parsed) {
-  return "\"" + ShownValue(parsed.name + " = " + parsed.value) + "\"";
-}
-
-// One name = value line into the values or the key maps.
-void TakeSetting(const ParsedLine& parsed, KeyMaps& maps) {
-  const bool keys = SameName(parsed.section, KeysSection), gamepad = SameName(parsed.section, GamepadSection);
-  if (keys || gamepad) {
-    std::string error;
-    if (!AddKeyMapLine(maps, gamepad, parsed.name, parsed.value, parsed.line, error))
-      RefuseLine(parsed.line, LineShown(parsed) + ": " + error);
-    return;
-  }
-  const SettingRow* setting = SettingNamed(parsed.section, parsed.name);
-  if (setting == nullptr) {
-    if (!SectionKnown(parsed.section)) RefuseLine(parsed.line, "unknown section [" + ShownValue(parsed.section) + "]");
-    RefuseLine(parsed.line, "unknown setting \"" + ShownValue(parsed.name) + "\" in [" + ShownValue(parsed.section) + "]");
-  }
-  File.values.push_back({setting->variable, parsed.value, parsed.line, false});
 }
 
 // The folder of `path` and those above it, made where missing (for the owner alone, as the
@@ -204,10 +100,10 @@ std::string WithValue(const std::string& line, const std::string& value) {
 
 // Where a setting goes in the lines: the line that sets it (replace), else after the last line
 // of its section (insert); -1 when the section is not there.
-int LineFor(const std::vector<std::string>& lines, const std::vector<ParsedLine>& parsed, const SettingRow& setting,
+int LineFor(const std::vector<std::string>& lines, const std::vector<SettingsLine>& parsed, const SettingRow& setting,
             bool& replace) {
   int found = -1, lastOfSection = -1;
-  for (const ParsedLine& each : parsed) {
+  for (const SettingsLine& each : parsed) {
     if (!SameName(each.section, setting.section)) continue;
     lastOfSection = each.line - 1;
     if (SameName(each.name, setting.name)) found = each.line - 1;
@@ -228,13 +124,13 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // Sets one setting in the file's text.
 bool SetInText(std::string& text, const SettingRow& setting, const std::string& value, std::string& error) {
-  std::vector<ParsedLine> parsed;
+  std::vector<SettingsLine> parsed;
   int line = 0;
   if (!ParseText(text, parsed, line, error)) {
     error = "line " + std::to_string(line) + ": " + error;
     return false;
   }
-  std::vector<std::string> lines = SplitLines(text);
+  std::vector<std::string> lines = SplitSettingsLines(text);
   if (!lines.empty() && lines.back().back() != '\n') lines.back() += '\n';
   bool replace = false;
   const int at = LineFor(lines, parsed, setting, replace);
@@ -345,17 +241,11 @@ void ReadSettingsFile() {
     std::exit(125);
   }
   File.found = true;
-  std::vector<ParsedLine> parsed;
-  int line = 0;
-  std::string why;
-  if (!ParseText(text, parsed, line, why)) RefuseLine(line, why);
-  KeyMaps maps;
-  for (const ParsedLine& each : parsed) TakeSetting(each, maps);
-  if (!CheckKeyMaps(maps, line, why)) {
-    for (const ParsedLine& each : parsed)
-      if (each.line == line) RefuseLine(line, LineShown(each) + ": " + why);
-  }
-  PlayerKeyMaps = maps;
+  SettingsContents contents;
+  SettingsRefusal refusal;
+  if (!ReadSettingsText(text, contents, refusal)) RefuseLine(refusal.line, refusal.reason);
+  for (const SettingsValue& each : contents.values) File.values.push_back({each.variable, each.value, each.line});
+  PlayerKeyMaps = contents.maps;
 }
 
 bool SettingsFileFound() { return File.found; }
@@ -385,9 +275,7 @@ void CheckHiddenFileValues(void (*read)()) {
 void RefuseFileSetting(const char* variable, const char* value, const char* expected) {
   int line = 0;
   SettingsFileValue(variable, line);
-  const SettingRow* setting = SettingOf(variable);
-  RefuseLine(line, "bad value \"" + ShownValue(value) + "\" for " + (setting ? setting->name : variable) + " (" +
-                       expected + ")");
+  RefuseLine(line, BadSettingsValue(variable, value, expected));
 }
 
 bool WriteFileSettings(const std::vector<std::pair<const char*, std::string>>& values, std::string& error) {

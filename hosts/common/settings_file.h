@@ -1,5 +1,5 @@
 // The player's settings file, $XDG_CONFIG_HOME/zanbrel/zanbrel.conf (~/.config/zanbrel/ by
-// default): INI, read with libinih. Its [window] and [sound] lines give the values of PC_
+// default), in the grammar of settings_text.h. Its [window] and [sound] lines give the values of PC_
 // variables (the rows of settings_table.h with a section), which the variables themselves
 // override; [keys] and [gamepad] hold the key maps (key_map.h). A bad line, an unknown name, or a map that leaves no
 // way to send Enter or Escape ends the run with one line naming the file, the line and the

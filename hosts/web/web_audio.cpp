@@ -77,12 +77,18 @@ EM_JS(void, PlayPageSamples, (const int16_t* samples, int count, int loud), {
   if (!audio.allowed || audio.paused) return;  // not yet allowed: dropped
   const piece = new Float32Array(count);
   const gain = (Module.pageVolume ? Module.pageVolume() : 100) / 100 / 32768;  // the page's volume keys
-  for (let i = 0; i < count; ++i) piece[i] = HEAP16[(samples >> 1) + i] * gain;
-  // What the page's benchmark and tests report of the sound: seconds sent, and seconds not silent.
+  let peak = 0;
+  for (let i = 0; i < count; ++i) {
+    piece[i] = HEAP16[(samples >> 1) + i] * gain;
+    peak = Math.max(peak, Math.abs(piece[i]));
+  }
+  // What the page's benchmark and tests report of the sound: seconds sent, seconds not silent,
+  // and the loudest sample played (1 is full scale).
   const times = Module.pageTimes;
   if (times) {
     times.soundSeconds += count / context.sampleRate;
     if (loud) times.soundHeard += count / context.sampleRate;
+    times.soundPeak = Math.max(times.soundPeak || 0, peak);
   }
   if (audio.worklet) {
     if (audio.node) audio.node.port.postMessage(piece, [piece.buffer]);

@@ -45,6 +45,13 @@ void SettleWebFiles();
 // gives "1.02"), none when there is no such file or run. The page starts one run.
 std::vector<std::string> GoBatWords();
 
+// The page's settings file (web_settings.cpp): reads the text the page kept into the player's
+// key maps and the page's volume (the share, 0 to 100, of the PC's sound the page plays); a
+// file the reader refuses is said on the page, and the run has the defaults.
+void ReadPageSettings();
+// Whether the page takes a setting of the file (the volume); the others are left aside.
+bool PageTakesSetting(const char* variable);
+
 // The test mode (the page opened with ?test): the PC runs unpaced and holds where the page's
 // test tells it, with the picture on the canvas as a snap would take it.
 bool WebTestMode();

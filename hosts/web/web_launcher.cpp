@@ -287,6 +287,7 @@ int main(int argc, char** argv) {
   host.WaitForInput = WebWaitForInput;
   host.StandardOutput = WebStandardOutput;
   host.Stop = WebStop;
+  ReadPageSettings();
   OpenWebKeys();
   plan.outputs.filmKept = OpenWebTest();  // the test mode's film (ShowWebTestFilm at the stop)
   if (!plan.outputs.filmKept) OpenWebAudio(host);

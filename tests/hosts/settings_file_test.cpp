@@ -10,6 +10,7 @@
 #include "hosts/common/key_names.h"
 #include "hosts/common/settings_file.h"
 #include "hosts/common/settings_table.h"
+#include "hosts/common/settings_text.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -266,4 +267,61 @@ TEST(KeyMaps, AHostKeySendsItsMappedKeyAndTheLastLineWins) {
   EXPECT_EQ(GamepadButtonKey(GamepadStickLeft), KeyByName("Left"));
   EXPECT_EQ(GamepadButtonKey(GamepadGuide), 0);
   PlayerKeyMaps = KeyMaps{};
+}
+
+TEST(SettingsText, TheGrammarTakesWhatTheFileAlwaysTookAndRefusesTheRest) {
+  struct Case {
+    const char* text;
+    const char* section;  // of the first name = value line, "" for a refused text
+    const char* name;
+    const char* value;
+    int refusedLine;  // 0 when taken
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF[sound]\nvolume = 5\n", "sound", "volume", "5", 0},  // a byte order mark
+      {"[sound]\nvolume: 5\n", "sound", "volume", "5", 0},
+      {"[sound]\n   volume   =   5   ; five\n", "sound", "volume", "5", 0},  // indented: a line of its own
+      {"[sound]\nvolume = 5;x\n", "sound", "volume", "5;x", 0},  // a comment only after a blank
+      {"[sound]\nvolume =;5\n", "sound", "volume", ";5", 0},
+      {"[sound]\nvolume = ;5\n", "sound", "volume", "", 0},
+      {"[SOUND] after\r\nVOLUME = 5\r\n", "SOUND", "VOLUME", "5", 0},
+      {"# c\n; c\n\n[sound]\n\tvolume\t=\t7\n", "sound", "volume", "7", 0},
+      {"[ sound ]\nvolume = 5", " sound ", "volume", "5", 0},
+      {"[keys]\n  ;y\nW=Up:x\n", "keys", "W", "Up:x", 0},
+      {"[sound]\n= 5\n", "sound", "", "5", 0},
+      {"[sound ; x]\nvolume = 5\n", "", "", "", 1},
+      {"[sound]\nvolume ; = 5\n", "", "", "", 2},
+      {"[sound]\nvolume\n", "", "", "", 2},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[sound]\n", "", "", "", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<SettingsLine> parsed;
+    SettingsRefusal refusal;
+    const bool taken = ParseSettingsText(c.text, parsed, refusal);
+    EXPECT_EQ(taken, c.refusedLine == 0) << c.text;
+    if (!taken) {
+      EXPECT_EQ(refusal.line, c.refusedLine) << c.text;
+      EXPECT_EQ(refusal.reason.rfind("not a setting: \"", 0), 0u) << refusal.reason;
+      continue;
+    }
+    ASSERT_FALSE(parsed.empty()) << c.text;
+    EXPECT_EQ(parsed[0].section, c.section) << c.text;
+    EXPECT_EQ(parsed[0].name, c.name) << c.text;
+    EXPECT_EQ(parsed[0].value, c.value) << c.text;
+  }
+  // What the reader makes of the lines: the file's values by their variables, and the maps.
+  SettingsContents contents;
+  SettingsRefusal refusal;
+  ASSERT_TRUE(ReadSettingsText("[Sound]\nVolume = 40\nvolume = 30 ; later\n[keys]\nF1 = Up\n", contents, refusal)) << refusal.reason;
+  ASSERT_EQ(contents.values.size(), 2u);
+  EXPECT_STREQ(contents.values[1].variable, "PC_VOLUME");
+  EXPECT_EQ(contents.values[1].value, "30");
+  EXPECT_EQ(contents.values[1].line, 3);
+  ASSERT_EQ(contents.maps.keys.size(), 1u);
+  EXPECT_EQ(contents.maps.keys[0].to, KeyByName("Up"));
+  EXPECT_TRUE(CheckSettingsValues(contents, refusal));
+  ASSERT_TRUE(ReadSettingsText("[window]\nscale = 4\nscale = big\n", contents, refusal));
+  EXPECT_FALSE(CheckSettingsValues(contents, refusal));
+  EXPECT_EQ(refusal.line, 3);
+  EXPECT_EQ(refusal.reason, "bad value \"big\" for scale (0 to 16)");
 }

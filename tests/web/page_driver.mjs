@@ -183,7 +183,7 @@ export async function compareRun(page, url, program, folder, scriptPath, nativeB
   const text = readFileSync(scriptPath, 'utf8');
   const filmPath = join(folder, scriptName + '.film');
   const headless = runHeadless(join(nativeBuild, program), folder, scriptPath, filmPath);
-  check(headless.status === 0, `${scriptName}: the headless run ends with status 0 (${headless.status}) ${headless.status ? headless.output : ''}`);
+  check(headless.status === 0, `${scriptName}: the headless run ends with status 0 (${headless.status}) ${headless.status !== 0 ? headless.output + (headless.error || "") : ''}`);
   const clock = /^\s*clock\s+(\S+)/m.exec(text);
   await page.navigate(`${url}?program=${program}&test${clock ? '&PC_CLOCK=' + clock[1] : ''}`);
   const player = scriptPlayer(page, options);

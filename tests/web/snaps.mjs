@@ -53,7 +53,7 @@ export function readPng(path) {
 export function runHeadless(program, folder, scriptPath, filmPath) {
   const run = spawnSync(program, [], {cwd: folder, encoding: 'latin1', timeout: 120000,
     env: {...process.env, PC_HOST: 'headless', PC_SCRIPT: scriptPath, PC_CAPTURE: folder, ...(filmPath ? {PC_FILM: filmPath} : {})}});
-  return {status: run.status, output: (run.stdout || '') + (run.stderr || '')};
+  return {status: run.status, output: (run.stdout || '') + (run.stderr || ''), error: run.error && String(run.error)};
 }
 
 // The "frames" line of a film (hosts/common/film.h): {shown, counted, digest}.

@@ -36,11 +36,12 @@ window.zanbrelTest = test;
 
 // For the benchmark and the tests: when the program started, when it showed its first picture
 // that is not all black (ms of the page's clock), the PC's clock (ms of virtual time), the
-// seconds of sound played and of sound not silent, the pictures put on the canvas, and the
+// seconds of sound played and of the PC's sound not silent, the loudest sample played (1 is
+// full scale, after the page's volume), the pictures put on the canvas, and the
 // sound device's state, how often the PC's host waited for the page, and whether the page
 // listens for a gamepad.
 const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0,
-  soundSeconds: 0, soundHeard: 0, pictures: 0, audioState: 'none', wakeUps: 0, padListening: false};
+  soundSeconds: 0, soundHeard: 0, soundPeak: 0, pictures: 0, audioState: 'none', wakeUps: 0, padListening: false};
 
 function showNotice(text) {
   notice.textContent = text;
@@ -277,7 +278,8 @@ for (const name of ['pointerdown', 'pointermove', 'wheel']) {
 // ---- The volume -----------------------------------------------------------------------------
 
 // Minus and plus (the keys of - and =, the keypad's too) turn the page's sound down and up by
-// ten, kept in the browser for the next visit; the programs never get these keys.
+// ten, kept in the browser for the next visit; the programs never get these keys. A volume the
+// page's settings file sets is the volume each program starts with.
 const VolumeKey = 'zanbrel-volume';
 const volumeShown = document.getElementById('volume');
 let volume = 100;
@@ -345,6 +347,101 @@ for (const name of ['visibilitychange', 'blur', 'focus']) {
 }
 someoneHere();
 
+// ---- The settings file -----------------------------------------------------------------------
+
+// The page's settings file (kept by storage.js) in a text area: the player's key maps and
+// volume, in the format of the game's zanbrel.conf. A text is kept only once the settings
+// file's reader of the programs took it whole; a refused one is said in one line, as the
+// native programs say it at start, and the settings kept before stay. The reader is a program's
+// module that does not run (CheckPageSettings in web_settings.cpp), made for each check and let
+// go after it.
+const settingsPanel = document.getElementById('settings');
+const settingsText = document.getElementById('settings-text');
+const settingsAnswer = document.getElementById('settings-answer');
+const settingsOpen = document.getElementById('settings-open');
+const SettingsExample = `; The page's settings, as the game's settings file (zanbrel.conf) has them.
+[sound]
+volume = 100       ; the page's sound, 0 (silent) to 100 percent of the PC's
+[keys]             ; none by default: every key sends its own
+; W = Up           ; the key that types W on your layout sends the up arrow
+; Space = none     ; sends nothing
+[gamepad]          ; the defaults: A, Start Enter; B, Back Escape; Y S; the d-pad, stick steer
+; X = Space
+`;
+let settingsReader = null;
+function readerOfSettings() {
+  settingsReader = settingsReader || (async () => {
+    await loadScript('Zanbrel');
+    return window.StartZanbrel({noInitialRun: true, locateFile: (path) => fileName(path),
+      print: () => {}, printErr: () => {}});
+  })();
+  settingsReader.catch(() => { settingsReader = null; });
+  return settingsReader;
+}
+
+// The reader's answer for a text: {refused, line}.
+async function checkSettings(text) {
+  const reader = await readerOfSettings();
+  reader.settingsText = text;
+  reader.settingsAnswer = null;
+  reader._CheckPageSettings();
+  return reader.settingsAnswer;
+}
+
+async function openSettings() {
+  settingsPanel.hidden = false;
+  settingsOpen.setAttribute('aria-expanded', 'true');
+  settingsAnswer.textContent = '';
+  let kept = null;
+  try {
+    kept = await window.zanbrelStorage.loadSettings();
+  } catch (problem) {
+    settingsAnswer.textContent = 'The settings kept in this browser could not be read (' + (problem && problem.message || problem) + ').';
+  }
+  settingsText.value = kept ?? SettingsExample;
+  settingsText.focus();
+}
+
+function closeSettings() {
+  settingsPanel.hidden = true;
+  settingsOpen.setAttribute('aria-expanded', 'false');
+}
+
+let keepingSettings = false;
+async function keepSettings() {
+  if (keepingSettings) return;
+  keepingSettings = true;
+  const text = settingsText.value;
+  settingsAnswer.textContent = 'Checking…';
+  try {
+    let answer;
+    try {
+      answer = await checkSettings(text);
+    } catch (problem) {
+      settingsAnswer.textContent = 'The settings could not be checked (' + (problem && problem.message || problem) + '): nothing was kept.';
+      return;
+    }
+    if (answer.refused) {
+      settingsAnswer.textContent = answer.line;
+      return;
+    }
+    try {
+      await window.zanbrelStorage.keepSettings(text);
+    } catch (problem) {
+      settingsAnswer.textContent = 'The settings could not be kept in this browser (' + problem.message + '): the settings kept before stay.';
+      return;
+    }
+    settingsAnswer.textContent = 'Kept: the next program started takes them' + (answer.line ? ' (' + answer.line + ')' : '') + '.';
+  } finally {
+    settingsReader = null;
+    keepingSettings = false;
+  }
+}
+
+settingsOpen.addEventListener('click', () => { if (settingsPanel.hidden) openSettings(); else closeSettings(); });
+document.getElementById('settings-close').addEventListener('click', closeSettings);
+document.getElementById('settings-keep').addEventListener('click', keepSettings);
+
 // ---- Running a program -----------------------------------------------------------------------
 
 // One program at a time in this browser: two tabs running at once would each keep the files
@@ -368,6 +465,7 @@ async function start(name) {
   running = {name: name};
   document.body.classList.add('running');
   menu.hidden = true;
+  closeSettings();
   document.getElementById('first-visit').hidden = true;  // a program runs: the hint has done its part
   output.textContent = '';
   errors = [];
@@ -379,6 +477,8 @@ async function start(name) {
     releaseFiles = await takeFilesLock();
     if (!releaseFiles) throw new Error('a program of this page is running in another tab of this browser: end it there first');
     fetchGameData().catch(() => {});  // along with the program
+    // The settings file kept (none without storage: the defaults), read by the program at start.
+    const settings = await window.zanbrelStorage.loadSettings().catch(() => null);
     await loadScript(name);
     // The WebAssembly the head compiled, instantiated with the runtime's imports; without it the
     // runtime fetches and compiles its own.
@@ -395,6 +495,8 @@ async function start(name) {
       } : undefined,
       canvas: canvas,
       pcSettings: gameSpeedSettings(),
+      settingsText: settings,
+      settingsVolume: (value) => { volume = value; showVolume(); },
       test: test,
       pageState: pageState,
       soundWorklet: fileName('sound_worklet.js'),

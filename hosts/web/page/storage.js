@@ -13,6 +13,10 @@
 // another's high score. The tabs tell each other what they kept, so a tab's next table already
 // holds the others' results.
 //
+// The page's settings file (its key maps and volume, in the format of the native programs'
+// zanbrel.conf) is kept in the same store outside the game's folder, where no program sees it:
+// read as a program starts, replaced whole in one transaction when the player keeps a new text.
+//
 // The store has the layout of earlier versions of the page (database "/zanbrel", object store
 // FILE_DATA, one record {timestamp, mode, contents} per path), so what they kept is found.
 'use strict';
@@ -21,6 +25,7 @@ window.zanbrelStorage = (() => {
   const TimeOut = 5000;                           // ms for any one step of the storage
   const FirstRetry = 5000, LastRetry = 60000;     // ms before a failed save is tried again
   const TableName = 'zanbrel.hig', RecordSize = 19, Places = 10, NameLength = 10;
+  const SettingsKey = '/config/zanbrel/zanbrel.conf';
 
   let database = null;           // the open connection, or null
   const bases = new Map();       // lower-case name -> contents this tab last shared with the store
@@ -309,6 +314,27 @@ window.zanbrelStorage = (() => {
     save(name, contents) {
       waiting.set(name.toLowerCase(), {name: name, contents: contents});
       saveWaiting();
+    },
+    // The settings file's text, or null when none is kept. Fails (within its time-out) when
+    // there is no storage.
+    async loadSettings() {
+      let kept = null;
+      await inTime(inTransaction('readonly', async (store) => {
+        kept = await requested(store.get(SettingsKey));
+      }), 'reading the settings');
+      return kept && kept.contents instanceof Uint8Array ? new TextDecoder().decode(kept.contents) : null;
+    },
+    // Keeps a new text of the settings file in place of the old, in one transaction: resolves
+    // once it is kept, fails with the reason as a line says it.
+    async keepSettings(text) {
+      const contents = new TextEncoder().encode(text);
+      try {
+        await inTime(inTransaction('readwrite', async (store) => {
+          await requested(store.put({timestamp: new Date(), mode: 0o100644, contents: contents}, SettingsKey));
+        }), 'keeping the settings');
+      } catch (problem) {
+        throw new Error(reasonOf(problem));
+      }
     },
     // Whether a save is under way (a program that ends waits for it, within its time-out).
     busy() { return saving != null; },
