@@ -56,7 +56,9 @@ TEST(SettingsFileValues, ABadValueIsRefusedWhateverLineFollowsIt) {
 }
 
 // Closed folders and files have no permission bits at all, and a test run by root runs the
-// program as a user of the test's own, so that the bits refuse it whoever runs the test.
+// program without root's power to pass over them (setpriv takes the capabilities that read and
+// search past the bits out of its bounding set), so that the bits refuse it whoever runs the
+// test, wherever the clone lies.
 TEST(SettingsFileReach, AFileWhoseWayIsClosedIsNoneAndOneThatCannotBeReadIsRefused) {
   struct Case {
     const char* what;
@@ -74,7 +76,7 @@ TEST(SettingsFileReach, AFileWhoseWayIsClosedIsNoneAndOneThatCannotBeReadIsRefus
       {"a file that is there and cannot be read", "", "", 0000, 125, "cannot read: Permission denied"},
   };
   ProcessLimits stranger;
-  if (geteuid() == 0) stranger.user = stranger.group = 64101;
+  if (geteuid() == 0) stranger.runner = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TempFolder home;
