@@ -3,15 +3,12 @@
 // nearly every frame changes what is shown), with PC_FILM and without, and the peak resident
 // memory of each run. The film is written as the run goes: its peak should not grow with the
 // run's length. Prints the runs' frames, the film's size and the peaks.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "bench/bench_support.h"
 
 namespace fs = std::filesystem;
 
@@ -21,23 +18,12 @@ constexpr double RoundSeconds = 23;  // Enter, 20 s of play, Escape, 3 s on the 
 // The peak resident memory, in bytes, of the game run headless in `folder` on the script at
 // `script`, with the film at `film` (none when empty).
 long PeakOfRun(const std::string& folder, const std::string& script, const std::string& film, double seconds) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    setenv("PC_HOST", "headless", 1);
-    setenv("PC_SCRIPT", script.c_str(), 1);
-    setenv("PC_TIMEOUT", std::to_string(static_cast<long>(seconds) + 60).c_str(), 1);
-    if (film.empty()) unsetenv("PC_FILM");
-    else setenv("PC_FILM", film.c_str(), 1);
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execl(ZANBREL_BINARY_DIR "/Zanbrel", "Zanbrel", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  return usage.ru_maxrss * 1024L;
+  const ChildRun run = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder,
+                                {"PC_HOST=headless", "PC_SCRIPT=" + script,
+                                 "PC_TIMEOUT=" + std::to_string(static_cast<long>(seconds) + 60),
+                                 film.empty() ? std::string("PC_FILM") : "PC_FILM=" + film},
+                                {}, true);
+  return run.peakKilobytes * 1024L;
 }
 
 // The script of a run of about `seconds` virtual seconds.
@@ -58,10 +44,8 @@ std::string FramesOfFilm(const std::string& path) {
 }  // namespace
 
 int main() {
-  std::string folder = (fs::temp_directory_path() / "zanbrel-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) return 1;
-  for (const auto& entry : fs::directory_iterator(ZANBREL_GAME_DIR))
-    fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
+  const std::string folder = FreshGameFolder();
+  if (folder.empty()) return 1;
   const std::string script = folder + "/bench-script.txt", film = folder + "/run.film";
   std::printf("%-10s %22s %12s %16s %16s\n", "run", "frames shown, counted", "film MB", "peak MB, film", "peak MB, none");
   for (const double hours : {1.0, 10.0}) {

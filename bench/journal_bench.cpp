@@ -5,12 +5,7 @@
 //
 // The 30 minutes: from power-on, the player starts game after game from the title and stands
 // still (every game ends at no level done, so none enters the table and the journal runs on).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,48 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-struct ChildRun {
-  int exitCode = -1;
-  double wallSeconds = 0, cpuSeconds = 0;
-  long peakKilobytes = 0;
-};
-
 ChildRun RunGame(const std::string& folder, const std::vector<std::string>& environment) {
-  ChildRun run;
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execl(ZANBREL_BINARY_DIR "/Zanbrel", "Zanbrel", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                   usage.ru_stime.tv_usec / 1e6;
-  run.peakKilobytes = usage.ru_maxrss;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  return RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder, environment, {}, true);
 }
 
-std::string MadeFolder(const char* stem) {
-  std::string folder = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-  if (!mkdtemp(folder.data())) std::abort();
-  return folder;
-}
-
-std::string FreshGameFolder() {
-  const std::string folder = MadeFolder("zanbrel-bench");
-  for (const auto& entry : fs::directory_iterator(ZANBREL_GAME_DIR))
-    fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
+// A folder made for the bench; the bench ends at once if there is none.
+std::string BenchFolder(const std::string& folder) {
+  if (folder.empty()) std::abort();
   return folder;
 }
 
@@ -75,7 +40,7 @@ constexpr int Rounds = 5;
 }  // namespace
 
 int main() {
-  const std::string game = FreshGameFolder(), state = MadeFolder("zanbrel-bench-state");
+  const std::string game = BenchFolder(FreshGameFolder()), state = BenchFolder(MadeFolder("zanbrel-bench-state"));
   const std::string script = state + "/thirty-minutes.script";
   {
     std::ofstream text(script);

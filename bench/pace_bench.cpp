@@ -9,7 +9,6 @@
 //   - the peak memory of each program.
 // Each figure with the machine's skip of busy waits on and off (PC_SKIPWAITS): the factors and
 // steps must be the same, the costs are what the skip saves.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/real48.h"
 #include "game/graphics/graphics.h"
 #include "game/keyboard/keyboard.h"
@@ -44,47 +44,12 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct ChildRun {
-  int exitCode = -1;
-  double wallSeconds = 0, cpuSeconds = 0;
-  long peakKilobytes = 0;
-};
-
-// Runs a program in `folder` with the environment given, measuring its time and memory.
-ChildRun RunChild(const std::string& program, const std::string& folder,
-                  const std::vector<std::string>& environment, const std::vector<std::string>& arguments = {}) {
-  ChildRun run;
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                   usage.ru_stime.tv_usec / 1e6;
-  run.peakKilobytes = usage.ru_maxrss;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
-
 std::string SkipSetting(bool skip) { return skip ? "PC_SKIPWAITS=1" : "PC_SKIPWAITS=0"; }
 
-std::string FreshGameFolder() {
-  std::string folder = (fs::temp_directory_path() / "zanbrel-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) std::abort();
-  for (const auto& entry : fs::directory_iterator(ZANBREL_GAME_DIR))
-    fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
+// A fresh copy of the game's files; the bench ends at once if there is none.
+std::string GameFolder() {
+  const std::string folder = FreshGameFolder();
+  if (folder.empty()) std::abort();
   return folder;
 }
 
@@ -193,7 +158,7 @@ int main() {
     std::string factor[2];
     OpenBoardRun board[2];
     for (bool skip : {true, false}) {
-      std::string folder = FreshGameFolder();
+      std::string folder = GameFolder();
       ChildRun run;
       factor[skip] = MeasureFactor(folder, cpu, skip, run);
       speedsetPeak = std::max(speedsetPeak, run.peakKilobytes);
@@ -213,7 +178,7 @@ int main() {
   double share[2], title[2], flat[2];
   for (bool skip : {true, false}) {
     // A game in real time: the title, then 20 s of play on level 1, then Escape.
-    std::string folder = FreshGameFolder();
+    std::string folder = GameFolder();
     const std::string play = "idle\npress Enter\nwait 20s\npress Escape\nidle\npress Escape\nidle\npress Escape\n";
     std::string script = WriteScript(folder, play);
     ChildRun realtime = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder,
@@ -230,7 +195,7 @@ int main() {
     title[skip] = 1000 * starts[starts.size() / 2];
     // Flat out: ten minutes of virtual time, most of them on the high-score table.
     fs::remove_all(folder);
-    folder = FreshGameFolder();
+    folder = GameFolder();
     script = WriteScript(folder, "idle\npress Enter\nwait 600s\npress Escape\nidle\npress Escape\nidle\npress Escape\n");
     ChildRun flatRun = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder, {"PC_HOST=headless", "PC_SCRIPT=" + script, SkipSetting(skip)});
     flat[skip] = 600.0 / flatRun.wallSeconds;

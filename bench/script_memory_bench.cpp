@@ -2,15 +2,12 @@
 // largest size a script may have (16 MiB) or as the shape is usually made, and the peak
 // resident memory of the run beside that of a run with a script of one line. Prints, for each
 // shape, the script's size, the run's peak and the peak above the small run's per script byte.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "bench/bench_support.h"
 
 namespace fs = std::filesystem;
 
@@ -21,22 +18,11 @@ constexpr size_t LargestScript = 16 << 20;
 // in the file `path`. (The bench holds no script itself meanwhile: the child's peak counts
 // what it shared with the bench before it started the game.)
 long PeakOfRun(const std::string& folder, const std::string& path) {
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    setenv("PC_HOST", "headless", 1);
-    setenv("PC_SCRIPT", path.c_str(), 1);
-    setenv("PC_CLOCK", "12:00:00.00", 1);
-    setenv("PC_TIMEOUT", "60", 1);  // virtual seconds: the run goes well into each script
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execl(ZANBREL_BINARY_DIR "/Zanbrel", "Zanbrel", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  return usage.ru_maxrss * 1024L;
+  const ChildRun run = RunChild(ZANBREL_BINARY_DIR "/Zanbrel", folder,
+                                {"PC_HOST=headless", "PC_SCRIPT=" + path, "PC_CLOCK=12:00:00.00",
+                                 "PC_TIMEOUT=60"},  // virtual seconds: the run goes well into each script
+                                {}, true);
+  return run.peakKilobytes * 1024L;
 }
 
 // Writes the script of a shape: `head`, then `line` as often as fits in `bytes` with `tail`.
@@ -53,10 +39,8 @@ size_t WriteScript(const std::string& path, const std::string& head, const std::
 }  // namespace
 
 int main() {
-  std::string folder = (fs::temp_directory_path() / "zanbrel-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) return 1;
-  for (const auto& entry : fs::directory_iterator(ZANBREL_GAME_DIR))
-    fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
+  const std::string folder = FreshGameFolder();
+  if (folder.empty()) return 1;
 
   const std::string path = folder + "/bench-script.txt";
   WriteScript(path, "idle\n", "", "", 0);

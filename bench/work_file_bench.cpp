@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,10 +102,7 @@ Started StartGame(const std::string& folder, const std::string& script, const st
   if (started.pid == 0) {
     std::this_thread::sleep_for(delay);
     if (chdir(folder.c_str()) != 0 || !freopen(output.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(127);
-    setenv("PC_HOST", "headless", 1);
-    setenv("PC_SCRIPT", script.c_str(), 1);
-    setenv("PC_CLOCK", "12:00:00.00", 1);
-    setenv("PC_TIMEOUT", "60", 1);
+    ApplySettings({"PC_HOST=headless", "PC_SCRIPT=" + script, "PC_CLOCK=12:00:00.00", "PC_TIMEOUT=60"});
     for (const auto& [name, value] : setup) setenv(name.c_str(), value.c_str(), 1);
     execl(ZANBREL_BINARY_DIR "/Zanbrel", "Zanbrel", static_cast<char*>(nullptr));
     _exit(127);
@@ -145,7 +144,7 @@ End Finish(const Started& started, Tally& tally) {
     return End::Normal;
   }
   ++tally.failed;
-  ++tally.reasons[LastLine(started.output) + " (status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + ")"];
+  ++tally.reasons[LastLine(started.output) + " (status " + std::to_string(ExitCodeOf(status)) + ")"];
   return End::Failed;
 }
 
@@ -214,8 +213,8 @@ void WavWriters(const std::string& root, Tally& tally) {
 }  // namespace
 
 int main() {
-  std::string root = (fs::temp_directory_path() / "zanbrel-bench-XXXXXX").string();
-  if (!mkdtemp(root.data())) return 1;
+  const std::string root = MadeFolder("zanbrel-bench");
+  if (root.empty()) return 1;
   fs::create_directory(root + "/games");
   fs::create_directory(root + "/wav");
   Tally games, wavs;

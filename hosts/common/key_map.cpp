@@ -219,3 +219,41 @@ void LetGoPcKey(uint16_t key, VirtualTime when) {
   if (key == 0 || KeyHolders[key] == 0) return;
   if (--KeyHolders[key] == 0) QueueKeyEvent(when, key, false);
 }
+
+// The gamepad's rule.
+namespace {
+// The stick counts as pushed beyond half way, and as back once under a quarter.
+constexpr int StickPressed = 16384, StickReleased = 8192;
+}  // namespace
+
+uint16_t GamepadPressKey(int button) {
+  return button >= 0 && button < GamepadStickUp ? GamepadButtonKey(button) : 0;
+}
+
+uint16_t StickKey(int direction) { return GamepadButtonKey(GamepadStickUp + direction); }
+
+bool PressGamepadButton(int button, bool down, bool& held, PadKeyChange& change) {
+  if (down == held) return false;
+  held = down;
+  change = PadKeyChange{GamepadPressKey(button), down};
+  return true;
+}
+
+int MoveGamepadStick(bool held[StickDirections], int negative, int positive, int value, PadKeyChange changes[2]) {
+  const int was = held[negative] ? negative : held[positive] ? positive : -1;
+  int wanted = was;
+  if (value <= -StickPressed) wanted = negative;
+  else if (value >= StickPressed) wanted = positive;
+  else if (value > -StickReleased && value < StickReleased) wanted = -1;
+  if (wanted == was) return 0;
+  int count = 0;
+  if (was >= 0) {
+    held[was] = false;
+    changes[count++] = PadKeyChange{StickKey(was), false};
+  }
+  if (wanted >= 0) {
+    held[wanted] = true;
+    changes[count++] = PadKeyChange{StickKey(wanted), true};
+  }
+  return count;
+}

@@ -67,3 +67,30 @@ uint16_t HostKeyPcKey(bool typingKey, uint32_t typed, uint16_t positionKey);
 // to count; key 0 is none.
 void HoldPcKey(uint16_t key, VirtualTime when);
 void LetGoPcKey(uint16_t key, VirtualTime when);
+
+// What every front's gamepad shares: which key a button sends (through the maps above) and the
+// left stick's rule (pushed beyond half way it holds its direction's key, back under a quarter
+// it lets go; between the two it stays as it was). A front reads its own device and sends the
+// keys these give it.
+// The left stick's four directions, in the order of their buttons from GamepadStickUp.
+enum StickDirection { StickUp, StickDown, StickLeft, StickRight, StickDirections };
+
+// A PC key a pad's move holds down or lets go of; key 0 is none.
+struct PadKeyChange {
+  uint16_t key = 0;
+  bool down = false;
+};
+
+// The PC key a pad's button sends (a GamepadButton before the stick's directions), 0 for none.
+uint16_t GamepadPressKey(int button);
+// The PC key the stick sends pushed to `direction`.
+uint16_t StickKey(int direction);
+
+// A button that is now `down`, `held` before: true with the key to send in `change` when it
+// changed, and `held` brought to it.
+bool PressGamepadButton(int button, bool down, bool& held, PadKeyChange& change);
+
+// The stick moved to `value` on the axis from `negative` to `positive`, with `held` the
+// directions it holds: the keys to send, in order (the old direction's release, then the new
+// one's press), into `changes`; returns how many (0 to 2), with `held` brought to them.
+int MoveGamepadStick(bool held[StickDirections], int negative, int positive, int value, PadKeyChange changes[2]);

@@ -21,10 +21,6 @@ constexpr PadButton PadButtons[] = {
 };
 constexpr int PadButtonCount = sizeof PadButtons / sizeof PadButtons[0];
 
-// The stick counts as pushed beyond half way, and as back once under a quarter (as the window's).
-constexpr int StickPressed = 16384, StickReleased = 8192;
-enum StickDirection { StickUp, StickDown, StickLeft, StickRight, StickDirections };
-
 bool ButtonHeld[PadButtonCount] = {};
 bool StickHeld[StickDirections] = {};
 uint8_t KeyHolders[0x200] = {};
@@ -65,21 +61,16 @@ void ReconcileHeldKeys() {
   for (uint16_t key = 1; key < sizeof KeyHolders; ++key) TellPc(key, KeyHolders[key] > 0);
 }
 
+// Sends the PC the key a pad's move holds or lets go of.
+void SendPadKey(const PadKeyChange& change) {
+  if (change.down) HoldKey(change.key);
+  else LetGoKey(change.key);
+}
+
 void MoveStick(int negative, int positive, int value) {
-  const int held = StickHeld[negative] ? negative : StickHeld[positive] ? positive : -1;
-  int wanted = held;
-  if (value <= -StickPressed) wanted = negative;
-  else if (value >= StickPressed) wanted = positive;
-  else if (value > -StickReleased && value < StickReleased) wanted = -1;
-  if (wanted == held) return;
-  if (held >= 0) {
-    StickHeld[held] = false;
-    LetGoKey(GamepadButtonKey(GamepadStickUp + held));
-  }
-  if (wanted >= 0) {
-    StickHeld[wanted] = true;
-    HoldKey(GamepadButtonKey(GamepadStickUp + wanted));
-  }
+  PadKeyChange changes[2];
+  const int count = MoveGamepadStick(StickHeld, negative, positive, value, changes);
+  for (int i = 0; i < count; ++i) SendPadKey(changes[i]);
 }
 
 struct NamedRetroKey {
@@ -141,10 +132,8 @@ void GatherCoreInput(retro_input_state_t state, std::vector<CoreKey>& keys) {
   Typed.clear();
   for (int i = 0; state && i < PadButtonCount; ++i) {
     const bool down = state(0, RETRO_DEVICE_JOYPAD, 0, PadButtons[i].id) != 0;
-    if (down == ButtonHeld[i]) continue;
-    ButtonHeld[i] = down;
-    if (down) HoldKey(GamepadButtonKey(PadButtons[i].button));
-    else LetGoKey(GamepadButtonKey(PadButtons[i].button));
+    PadKeyChange change;
+    if (PressGamepadButton(PadButtons[i].button, down, ButtonHeld[i], change)) SendPadKey(change);
   }
   if (state) {
     MoveStick(StickLeft, StickRight, state(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X));

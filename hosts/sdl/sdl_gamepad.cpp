@@ -14,10 +14,6 @@
 
 namespace {
 
-// The stick counts as pushed beyond half way, and as back once under a quarter.
-constexpr int StickPressed = 16384, StickReleased = 8192;
-enum StickDirection { StickUp, StickDown, StickLeft, StickRight, StickDirections };
-
 struct Gamepad {
   SDL_JoystickID id = -1;
   SDL_GameController* controller = nullptr;
@@ -27,7 +23,11 @@ struct Gamepad {
 
 std::vector<Gamepad> Gamepads;
 
-uint16_t StickKey(int direction) { return GamepadButtonKey(GamepadStickUp + direction); }
+// Sends the PC the key a pad's move holds or lets go of.
+void SendPadKey(const PadKeyChange& change, VirtualTime when) {
+  if (change.down) HoldPcKey(change.key, when);
+  else LetGoPcKey(change.key, when);
+}
 
 Gamepad* FindGamepad(SDL_JoystickID id) {
   for (Gamepad& pad : Gamepads)
@@ -71,20 +71,9 @@ void RemoveGamepad(SDL_JoystickID id, VirtualTime when) {
 }
 
 void MoveStick(Gamepad& pad, int negative, int positive, int value, VirtualTime when) {
-  const int held = pad.stickHeld[negative] ? negative : pad.stickHeld[positive] ? positive : -1;
-  int wanted = held;
-  if (value <= -StickPressed) wanted = negative;
-  else if (value >= StickPressed) wanted = positive;
-  else if (value > -StickReleased && value < StickReleased) wanted = -1;
-  if (wanted == held) return;
-  if (held >= 0) {
-    pad.stickHeld[held] = false;
-    LetGoPcKey(StickKey(held), when);
-  }
-  if (wanted >= 0) {
-    pad.stickHeld[wanted] = true;
-    HoldPcKey(StickKey(wanted), when);
-  }
+  PadKeyChange changes[2];
+  const int count = MoveGamepadStick(pad.stickHeld, negative, positive, value, changes);
+  for (int i = 0; i < count; ++i) SendPadKey(changes[i], when);
 }
 
 }  // namespace
@@ -112,10 +101,8 @@ bool HandleGamepadEvent(const SDL_Event& event, VirtualTime when, bool pressesCo
       const uint8_t button = event.cbutton.button;
       if (pad == nullptr || button >= SDL_CONTROLLER_BUTTON_MAX) return true;
       const bool down = event.type == SDL_CONTROLLERBUTTONDOWN && pressesCount;
-      if (down == pad->buttonHeld[button]) return true;
-      pad->buttonHeld[button] = down;
-      if (down) HoldPcKey(SdlButtonKey(button), when);
-      else LetGoPcKey(SdlButtonKey(button), when);
+      PadKeyChange change;
+      if (PressGamepadButton(button, down, pad->buttonHeld[button], change)) SendPadKey(change, when);
       return true;
     }
     case SDL_CONTROLLERAXISMOTION: {

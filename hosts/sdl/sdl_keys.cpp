@@ -91,6 +91,4 @@ uint16_t SdlMappedKey(SDL_Scancode scancode, SDL_Keycode keycode) {
   return key != 0 ? MappedKey(key) : 0;
 }
 
-uint16_t SdlButtonKey(int button) {
-  return button >= 0 && button < GamepadStickUp ? GamepadButtonKey(button) : 0;
-}
+uint16_t SdlButtonKey(int button) { return GamepadPressKey(button); }
