@@ -25,6 +25,9 @@ std::string FreshGameFolder() {
 }
 
 void ApplySettings(const std::vector<std::string>& settings) {
+  // A bench's runs keep no journal, unless it asks for one: nothing of theirs goes into the
+  // state folder of whoever runs the bench, and no run resumes another's game.
+  setenv("PC_JOURNAL", "off", 1);
   for (const std::string& setting : settings) {
     const size_t equals = setting.find('=');
     if (equals == std::string::npos) unsetenv(setting.c_str());

@@ -24,6 +24,7 @@ std::string MadeFolder(const char* stem);
 std::string FreshGameFolder();
 
 // Sets, in this (child) process, each setting "NAME=VALUE"; a setting "NAME" alone unsets NAME.
+// PC_JOURNAL is off unless a setting names it.
 void ApplySettings(const std::vector<std::string>& settings);
 
 // The exit code of a child from its wait status: a killed one's is 128 and its signal.

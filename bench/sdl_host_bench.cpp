@@ -245,6 +245,7 @@ pid_t Start(const std::string& displayName, const std::string& folder, const std
     for (const std::string& setting : Settings)
       setenv(setting.substr(0, setting.find('=')).c_str(), setting.substr(setting.find('=') + 1).c_str(), 1);
     setenv("PC_VERBOSE", "1", 1);
+    setenv("PC_JOURNAL", "off", 1);  // no journal in the state folder of whoever runs the bench
     setenv("PC_PAUSE", "never", 1);  // runs share the display: one without the focus goes on
     // The player's own settings file (a volume, a scale) is no part of the measure.
     setenv("XDG_CONFIG_HOME", (folder + "/no-settings").c_str(), 1);
