@@ -115,17 +115,14 @@ bool OpenChosenHost(HostInterface& host, MachineSettings& machine, std::string& 
 // times the step's ratio, said in one line as the game starts. A first argument that is no
 // factor stays as it is: the game refuses it itself.
 std::vector<char*> GameArguments(int argc, char** argv) {
-  static std::string slowed;
+  static SlowedStart slowed;
   std::vector<char*> arguments(argv, argv + argc);
   const GameSpeed* speed = GameSpeedNamed(std::to_string(HostSettings.gameSpeed).c_str());
-  if (std::string(ProgramName) != "Zanbrel" || speed == nullptr || speed->percent == 100) return arguments;
-  const std::string factor = argc >= 2 ? argv[1] : "";
-  if (!SlowedFactor(factor, *speed, slowed)) return arguments;
-  if (argc >= 2) arguments[1] = slowed.data();
-  else arguments.push_back(slowed.data());
-  const std::string from = factor.empty() ? "the game's own 1.00" : "the measured " + factor;
-  std::fprintf(stderr, "%s plays at %d %% speed: the factor %s (%s times %.2f).\n", ProgramName, speed->percent,
-               slowed.c_str(), from.c_str(), speed->ratio);
+  if (std::string(ProgramName) != "Zanbrel" || speed == nullptr) return arguments;
+  if (!SlowedGameStart(argc >= 2 ? argv[1] : "", *speed, slowed)) return arguments;
+  if (argc >= 2) arguments[1] = slowed.factor.data();
+  else arguments.push_back(slowed.factor.data());
+  std::fprintf(stderr, "%s\n", slowed.line.c_str());
   return arguments;
 }
 

@@ -43,3 +43,15 @@ bool SlowedFactor(const std::string& factor, const GameSpeed& speed, std::string
   slowed = text;
   return true;
 }
+
+bool SlowedGameStart(const std::string& factor, const GameSpeed& speed, SlowedStart& start) {
+  std::string slowed;
+  if (speed.percent == 100 || !SlowedFactor(factor, speed, slowed)) return false;
+  const std::string from = factor.empty() ? "the game's own 1.00" : "the measured " + factor;
+  char line[160];
+  std::snprintf(line, sizeof line, "Zanbrel plays at %d %% speed: the factor %s (%s times %.2f).", speed.percent,
+                slowed.c_str(), from.c_str(), speed.ratio);
+  start.factor = slowed;
+  start.line = line;
+  return true;
+}

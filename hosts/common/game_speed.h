@@ -22,3 +22,14 @@ std::string GameSpeedChoices();
 // with `slowed` untouched, where `factor` is no plain decimal number: the game then gets it as
 // it stands, and refuses it with its own message.
 bool SlowedFactor(const std::string& factor, const GameSpeed& speed, std::string& slowed);
+
+// The game's start at `speed`: the factor it is given (SlowedFactor's) and the line that says so
+// as it starts, the same on every front:
+//   Zanbrel plays at 50 % speed: the factor 2.04 (the measured 1.02 times 2.00).
+struct SlowedStart {
+  std::string factor;
+  std::string line;  // with no newline
+};
+// False, with `start` untouched, at the full pace or where `factor` is no plain decimal number:
+// the game then starts with `factor` as it stands.
+bool SlowedGameStart(const std::string& factor, const GameSpeed& speed, SlowedStart& start);

@@ -3,8 +3,9 @@
 // frame (core_pc.h) and hands over that frame's picture and sound. No content is needed: the
 // core starts the game from the frontend's list of cores, in the player's game folder in the
 // frontend's save folder. With no Go.Bat there yet, or when the player asks for it in the core's
-// options, the speed utility runs first and the game then starts with the factor it wrote. The
-// game's end closes the core's content; a save state replays the run to its frame.
+// options, the speed utility runs first and the game then starts with the factor it wrote; the
+// game speed of the options slows it on top of that factor. The game's end closes the core's
+// content; a save state replays the run to its frame.
 #include <libretro.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/game_speed.h"
 #include "hosts/common/go_bat.h"
 #include "hosts/common/render.h"
 #include "hosts/libretro/core_film.h"
@@ -64,10 +66,20 @@ void Show(const std::string& text) {
 }
 
 // ---- Core options ------------------------------------------------------------------------------
+// The game speed's description and choices, the steps of game_speed.h ("...; 100|80|67|50").
+std::string SpeedOptionText() {
+  std::string text = "Game speed at the next start, percent of the factor's pace (slower: more time; Go.Bat stays "
+                     "as it is); ";
+  for (int i = 0; i < GameSpeedCount; ++i) text += (i ? "|" : "") + std::to_string(GameSpeeds[i].percent);
+  return text;
+}
+const std::string SpeedOption = SpeedOptionText();
+
 const retro_variable CoreOptions[] = {
     {"zanbrel_volume", "Volume (percent); 100|90|80|70|60|50|40|30|20|10|0"},
     {"zanbrel_factor", "Delay factor at the next start, larger plays calmer (Go.Bat: as the speed utility wrote it); "
                        "Go.Bat|none|0.50|0.75|1.00|1.25|1.50|1.75|2.00|2.50|3.00"},
+    {"zanbrel_speed", SpeedOption.c_str()},
     {"zanbrel_data", "Game data at the next start (keep: the folder's own files as they are); refresh|keep"},
     {"zanbrel_speedset", "Measure the speed at the next start (the speed utility, then the game); off|on"},
     {nullptr, nullptr},
@@ -126,11 +138,23 @@ bool StartPlan(const CorePlan& plan, const std::vector<CoreKeyEvent>& replay, ui
   return started;
 }
 
-// The game with the factor of the options, or of Go.Bat.
+// The game speed of the options on top of the factor the game starts with: the factor at that
+// step, said in the frontend's log and on its screen as the native start says it. Go.Bat stays.
+void SlowGame(std::string& factor) {
+  const GameSpeed* speed = GameSpeedNamed(OptionValue("zanbrel_speed").c_str());
+  SlowedStart slowed;
+  if (speed == nullptr || !SlowedGameStart(factor, *speed, slowed)) return;
+  factor = slowed.factor;
+  Say(RETRO_LOG_INFO, "%s", slowed.line.c_str());
+  Show(slowed.line);
+}
+
+// The game with the factor of the options, or of Go.Bat, at the game speed of the options.
 void StartGame() {
   CorePlan plan;
   const std::string chosen = OptionValue("zanbrel_factor");
   plan.factor = chosen.empty() || chosen == "Go.Bat" ? GoBatFactorInFolder() : chosen == "none" ? "" : chosen;
+  SlowGame(plan.factor);
   plan.clockHundredths = PowerOnClock();
   StartPlan(plan, {}, 1);
 }

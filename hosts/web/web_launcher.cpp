@@ -296,11 +296,12 @@ int main(int argc, char** argv) {
   // The game's speed the page chose (PC_SPEED): the factor of Go.Bat times the step's ratio.
   const char* speedText = PageSettingValue("PC_SPEED");
   const GameSpeed* speed = speedText ? GameSpeedNamed(speedText) : nullptr;
-  std::string shownSpeed, slowed;
-  if (std::string(ProgramName) == "Zanbrel" && speed != nullptr && speed->percent != 100 &&
-      SlowedFactor(words.empty() ? "" : words[0], *speed, slowed)) {
-    if (words.empty()) words.push_back(slowed);
-    else words[0] = slowed;
+  std::string shownSpeed;
+  SlowedStart slowed;
+  if (std::string(ProgramName) == "Zanbrel" && speed != nullptr &&
+      SlowedGameStart(words.empty() ? "" : words[0], *speed, slowed)) {
+    if (words.empty()) words.push_back(slowed.factor);
+    else words[0] = slowed.factor;
     shownSpeed = " (" + std::to_string(speed->percent) + " % speed)";
   }
   std::string shown = ProgramName;

@@ -103,7 +103,7 @@ bool Find(void* library, const char* name, Function& function) {
 }  // namespace
 
 int RunHeadless(const std::string& folder, const std::string& script, const std::string& film,
-                const std::string& record, double* cpuSeconds) {
+                const std::string& record, double* cpuSeconds, const std::string& factor) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
@@ -115,11 +115,12 @@ int RunHeadless(const std::string& folder, const std::string& script, const std:
     if (record.empty()) unsetenv("PC_RECORD");
     else setenv("PC_RECORD", record.c_str(), 1);
     for (const char* unset : {"PC_CPU", "PC_HEAP", "PC_VIDEO", "PC_SOUNDBLASTER", "PC_CLOCK", "PC_TIMEOUT",
-                              "PC_REALTIME", "PC_FILMSNAP", "PC_AUDIO"})
+                              "PC_REALTIME", "PC_FILMSNAP", "PC_AUDIO", "PC_SPEED"})
       unsetenv(unset);
     if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "r", stdin)) _exit(127);
     const std::string game = std::string(ZANBREL_BINARY_DIR) + "/Zanbrel";
-    execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
+    if (factor.empty()) execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
+    else execl(game.c_str(), game.c_str(), factor.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -61,10 +61,10 @@ void RunCoreTo(CoreFrontend& core, uint64_t frame, uint64_t most = 1000000);
 std::string CorePath();
 
 // The headless game (the build's Zanbrel) run in `folder` with the script, writing its film and,
-// when `record` names one, its recording; the CPU time it took goes to `cpuSeconds` when given.
-// Returns its exit status.
+// when `record` names one, its recording; the CPU time it took goes to `cpuSeconds` when given,
+// and `factor`, when not empty, is the game's command line. Returns its exit status.
 int RunHeadless(const std::string& folder, const std::string& script, const std::string& film,
-                const std::string& record, double* cpuSeconds = nullptr);
+                const std::string& record, double* cpuSeconds = nullptr, const std::string& factor = "");
 // A recording's keys at the frames they fall in: the keys given in each run of the core (the run
 // after frame j gives the keys of times after frame j-1 up to frame j), and the same keys as a
 // script at the frames' times; the recording's clock becomes the core's (PC_CLOCK). False with

@@ -5,11 +5,13 @@
 // keys frame by frame must show the film the headless host shows for the same keys at the same
 // times. Up to the demo's first key both are the demo's own film. A save state taken at a
 // random frame and loaded into a freshly opened core goes on with the same film; damaged and
-// foreign states are refused with the run going on; the core unloads and loads again.
+// foreign states are refused with the run going on; the core unloads and loads again; the game
+// speed of its options slows the game as the native start does.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +187,50 @@ TEST(CoreStateTest, AStateLoadedIntoAFreshCoreGoesOnWithTheSameFilm) {
     EXPECT_EQ(FilmLinesFrom(FilmText(), saved), FilmLinesFrom(whole, saved));
     EXPECT_TRUE(CloseCore(core));
   }
+}
+
+// The game speed of the core's options slows the game at its next start on top of Go.Bat's
+// factor, as the native start does: at 50 % the game's command line is that factor times two,
+// the film is the headless game's given that factor for the same keys at the same frames, the
+// start says so in the native start's line, and Go.Bat stays as it was.
+TEST(CoreSpeedTest, AtHalfSpeedTheGameStartsWithGoBatsFactorTimesTwo) {
+  WorkFolder work;
+  FramedDemo demo;
+  std::string error;
+  ASSERT_TRUE(FrameDemo(DemoFolder + "/deaths.script", work.path, demo, error)) << error;
+  const std::string slow = work.path + "/slow";
+  fs::create_directories(slow);
+  ASSERT_TRUE(PrepareDemoFolder(ZANBREL_GAME_DIR, slow, demo.level, error)) << error;
+  RunHeadless(slow, work.path + "/framed.script", slow + "/run.film", "", nullptr, "2.20");
+  DemoFilm halved;
+  ASSERT_TRUE(ReadRunFilm(ReadWholeFile(slow + "/run.film"), halved));
+  ASSERT_NE(halved.digest, demo.film.digest) << "the factor 2.20 plays as the game's own 1.00";
+
+  PrepareCoreFolder(work.path, demo.level);
+  const std::string goBat = Front.saveFolder + "/zanbrel/Go.Bat", batch = "@Echo Off\r\nZanbrel.Exe 1.10\r\n";
+  WriteFileBytes(goBat, batch);
+  Front.options["zanbrel_factor"] = "Go.Bat";
+  Front.options["zanbrel_speed"] = "50";
+  Front.keysByRun = demo.keys;
+  CoreFrontend core;
+  ASSERT_TRUE(OpenCore(core, error)) << error;
+  ASSERT_TRUE(StartCore(core));
+  RunCoreTo(core, halved.framesShown);
+  EXPECT_EQ(Front.lastFrame, halved.framesShown);
+  DemoFilm shown;
+  ASSERT_TRUE(ReadRunFilm(FilmText(), shown));
+  EXPECT_EQ(shown.digest, halved.digest) << "the core's film differs from "
+                                         << FrameText(FirstDifferingFrame(halved, shown)) << " on";
+  std::vector<uint8_t> bytes(core.serializeSize());
+  ASSERT_TRUE(core.serialize(bytes.data(), bytes.size()));
+  CoreState state;
+  ASSERT_TRUE(ReadCoreState(bytes.data(), bytes.size(), state, error)) << error;
+  EXPECT_EQ(state.plan.factor, "2.20") << "the game's command line";
+  const std::string line = "Zanbrel plays at 50 % speed: the factor 2.20 (the measured 1.10 times 2.00).";
+  EXPECT_EQ(std::count(Front.log.begin(), Front.log.end(), line + "\n"), 1) << Said();  // the log
+  EXPECT_EQ(std::count(Front.log.begin(), Front.log.end(), line), 1) << Said();          // the message
+  EXPECT_TRUE(CloseCore(core));
+  EXPECT_EQ(ReadWholeFile(goBat), batch) << "Go.Bat stays as the speed utility wrote it";
 }
 
 // The title screen of a core in a fresh folder, run to `frame`.

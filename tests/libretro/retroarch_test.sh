@@ -41,6 +41,7 @@ input_autodetect_enable = "false"
 CONFIG
 cat > "$work/options.cfg" <<OPTIONS
 zanbrel_factor = "1.00"
+zanbrel_speed = "100"
 zanbrel_speedset = "off"
 zanbrel_data = "refresh"
 zanbrel_volume = "100"
