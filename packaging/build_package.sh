@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the Debian package from the sources in SOURCE, in the build folder BUILD, into OUT
-# (default: BUILD): the programs and their data alone, with Debian's hardening flags
+# Builds the Debian packages from the sources in SOURCE, in the build folder BUILD, into OUT
+# (default: BUILD): the game's (the programs and their data) and the libretro core's
+# (libretro-zanbrel), from one build with Debian's hardening flags
 # (dpkg-buildflags: stack protector, fortify, relro, now), the commands in usr/games, and paths
 # and times kept out, so two builds of one commit give the same bytes wherever and whenever
 # they run:
@@ -43,9 +44,15 @@ cmake -S "$source" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debian -DZ
   -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
-cmake --build "$build" --target installed -j"$jobs" >"$build/build.log" 2>&1 ||
+# The libretro core's package comes from the same build, beside the game's; without Debian's
+# libretro header (retroarch-dev) the build has no core.
+[ -f "$build/CPackCoreConfig.cmake" ] ||
+  { echo "$0: no libretro core to package: libretro.h not found (install retroarch-dev)" >&2; exit 1; }
+cmake --build "$build" --target installed installed_core -j"$jobs" >"$build/build.log" 2>&1 ||
   { cat "$build/build.log" >&2; exit 1; }
-(cd "$build" && cpack --config CPackConfig.cmake -B "$out") >"$build/cpack.log" 2>&1 ||
-  { cat "$build/cpack.log" >&2; exit 1; }
+for config in CPackConfig.cmake CPackCoreConfig.cmake; do
+  (cd "$build" && cpack --config "$config" -B "$out") >"$build/cpack.log" 2>&1 ||
+    { cat "$build/cpack.log" >&2; exit 1; }
+done
 rm -rf -- "$out/_CPack_Packages"
-ls -- "$out"/zanbrel_*.deb
+ls -- "$out"/zanbrel_*.deb "$out"/libretro-zanbrel_*.deb

@@ -27,3 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the tests do not belong in a package.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)
+
+# The libretro core's package, from the same build (cpack_core.cmake.in).
+if(TARGET zanbrel_libretro)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/cpack_core.cmake.in ${CMAKE_BINARY_DIR}/CPackCoreConfig.cmake @ONLY)
+endif()

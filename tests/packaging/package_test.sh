@@ -1,10 +1,14 @@
 #!/bin/sh
-# The Debian package: built twice by build_package.sh from two copies of the sources in folders
-# of different names, one after the other, with other file times, umask, time zone and locale,
-# and the two must be the same bytes; lintian finds nothing to say; its files lie where Debian
-# lays out a game, with the hardening in the programs; unpacked into a temporary root with
-# dpkg -x, its launcher runs headless from there: the speed utility writes Go.Bat in the
-# player's folder, then the game starts with that factor, shows its title and ends.
+# The Debian packages, the game's and the libretro core's: built twice by build_package.sh from
+# two copies of the sources in folders of different names, one after the other, with other file
+# times, umask, time zone and locale, and each must be the same bytes both times; lintian finds
+# nothing to say of either; the game's files lie where Debian lays out a game, with the hardening
+# in the programs; unpacked into a temporary root with dpkg -x, its launcher runs headless from
+# there: the speed utility writes Go.Bat in the player's folder, then the game starts with that
+# factor, shows its title and ends. The core's package holds exactly the core where Debian's
+# RetroArch looks for cores, its .info where it looks for their descriptions (and the core
+# opened from there says what its .info says), valid metadata as an add-on of RetroArch, and the
+# copyright file and changelog; the core has the hardening of the programs.
 # Usage: package_test.sh SOURCE_FOLDER CHECKS_FOLDER
 set -u
 source=$1 checks=$2
@@ -31,20 +35,26 @@ find "$work/second-clone-in-a-longer-folder/zanbrel" -exec touch -h -d '2001-02-
   "$work/second-clone-in-a-longer-folder/out") >"$work/log" 2>&1 || { cat "$work/log"; fail "second build"; }
 package=$(ls "$work"/a/out/zanbrel_*.deb 2>/dev/null | head -n 1)
 [ -n "$package" ] || fail "no package written"
-second=$work/second-clone-in-a-longer-folder/out/${package##*/}
-echo "package: ${package##*/}, $(wc -c <"$package") bytes"
-if ! cmp "$package" "$second"; then
-  for deb in "$package" "$second"; do ar tv "$deb"; dpkg-deb -c "$deb" | md5sum; done
-  dpkg -x "$package" "$work/one" && dpkg -x "$second" "$work/two" && diff -r "$work/one" "$work/two" | head
-  fail "two builds of the same sources differ"
-fi
+core_package=$(ls "$work"/a/out/libretro-zanbrel_*.deb 2>/dev/null | head -n 1)
+[ -n "$core_package" ] || fail "no package of the libretro core written"
+for deb in "$package" "$core_package"; do
+  second=$work/second-clone-in-a-longer-folder/out/${deb##*/}
+  echo "package: ${deb##*/}, $(wc -c <"$deb") bytes"
+  if ! cmp "$deb" "$second"; then
+    for one in "$deb" "$second"; do ar tv "$one"; dpkg-deb -c "$one" | md5sum; done
+    rm -rf "$work/one" "$work/two"
+    dpkg -x "$deb" "$work/one" && dpkg -x "$second" "$work/two" && diff -r "$work/one" "$work/two" | head
+    fail "two builds of the same sources differ in ${deb##*/}"
+  fi
+done
+[ "$(ls "$work/a/out" | grep -c '\.deb$')" -eq 2 ] || { ls "$work/a/out"; fail "other packages than the two"; }
 
-# lintian: no error and no warning (its own notes on running as root are no finding), its work
-# files in the test's folder.
+# lintian: no error, no warning and nothing else it shows (its own notes on running as root are
+# no finding), its work files in the test's folder.
 mkdir "$work/lintian-temp"
-TMPDIR=$work/lintian-temp lintian --fail-on error,warning --tag-display-limit 0 "$package" >"$work/lintian" 2>&1 ||
-  { cat "$work/lintian"; fail "lintian"; }
-grep -q '^[EW]: ' "$work/lintian" && { cat "$work/lintian"; fail "lintian"; }
+TMPDIR=$work/lintian-temp lintian --fail-on error,warning --tag-display-limit 0 "$package" "$core_package" \
+  >"$work/lintian" 2>&1 || { cat "$work/lintian"; fail "lintian"; }
+grep -q -E '^[A-Z]: (zanbrel|libretro-zanbrel)' "$work/lintian" && { cat "$work/lintian"; fail "lintian"; }
 
 dpkg-deb --field "$package" Package Section Depends Maintainer >"$work/fields" || fail "dpkg-deb cannot read it"
 cat "$work/fields"
@@ -60,7 +70,64 @@ grep -E -v '^/usr/(games/(zanbrel|zanbrel-speedset)|libexec/zanbrel/.*|share/gam
   >"$work/stray"
 [ -s "$work/stray" ] && { cat "$work/stray"; fail "the package holds files outside a game's places"; }
 
+# The core's package as Debian's own cores are made: named libretro-<core>, among the games,
+# from the game's source and version, for RetroArch or another libretro frontend.
+dpkg-deb --field "$core_package" Package Source Version Section Depends >"$work/core-fields" ||
+  fail "dpkg-deb cannot read the core's package"
+cat "$work/core-fields"
+grep -q '^Package: libretro-zanbrel$' "$work/core-fields" || fail "the core's package name"
+grep -q '^Source: zanbrel$' "$work/core-fields" || fail "the core's package names not the game's source"
+[ "$(dpkg-deb --field "$core_package" Version)" = "$(dpkg-deb --field "$package" Version)" ] ||
+  fail "the core's package is not of the game's version"
+grep -q '^Section: games$' "$work/core-fields" || fail "the core's section"
+grep -q '^Depends: retroarch | libretro-frontend, .*libc6' "$work/core-fields" || fail "the core's dependencies"
+# Exactly its files, where Debian's RetroArch looks for cores and their descriptions.
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH) || fail "no multiarch triplet"
+cores=/usr/lib/$triplet/libretro infos=/usr/share/libretro/info
+if [ -f /etc/retroarch.cfg ]; then
+  grep -q "^libretro_directory = \"$cores/\"" /etc/retroarch.cfg || fail "RetroArch looks for cores elsewhere than $cores"
+  grep -q "^libretro_info_path = \"$infos/\"" /etc/retroarch.cfg || fail "RetroArch looks for core infos elsewhere than $infos"
+fi
+dpkg-deb -c "$core_package" | sed 's/.* \.\//\//; s/ -> .*//' | grep -v -x '/' | sort >"$work/core-files"
+sort >"$work/core-expected" <<EOF
+/usr/
+/usr/lib/
+/usr/lib/$triplet/
+$cores/
+$cores/zanbrel_libretro.so
+/usr/share/
+/usr/share/doc/
+/usr/share/doc/libretro-zanbrel/
+/usr/share/doc/libretro-zanbrel/changelog.gz
+/usr/share/doc/libretro-zanbrel/copyright
+/usr/share/libretro/
+$infos/
+$infos/zanbrel_libretro.info
+/usr/share/metainfo/
+/usr/share/metainfo/org.zanbrel.zanbrel_libretro.metainfo.xml
+EOF
+diff "$work/core-expected" "$work/core-files" || fail "the core's package holds other files than its own"
+dpkg -x "$core_package" "$work/core-root" || fail "dpkg -x of the core's package"
+core=$work/core-root$cores/zanbrel_libretro.so
+[ "$(stat -c %a "$core")" = 644 ] || fail "the core is not rw-r--r--"
+readelf -lW "$core" | grep -q GNU_RELRO || fail "the core: no relro"
+readelf -dW "$core" | grep -q 'FLAGS.*BIND_NOW' || fail "the core: not bound now"
+readelf -SW "$core" | grep -q -e '\.comment' -e '\.debug_' -e '\.symtab' && fail "the core: not stripped of notes and symbols"
+symbols=$(readelf --dyn-syms -W "$core")
+echo "$symbols" | grep -q '__stack_chk_fail' || fail "the core: no stack protector"
+echo "$symbols" | grep -q '__[a-z]*_chk@' || fail "the core: no fortified calls"
+echo "$symbols" | grep -v ' UND ' | grep -E ' (GLOBAL|WEAK) ' | grep -v -E ' retro_[a-z_]+$' &&
+  fail "the core exports more than the libretro interface"
+/usr/bin/python3 "$checks/check_core_info.py" "$work/core-root$infos/zanbrel_libretro.info" "$core" ||
+  fail "the core's .info"
+"$checks/check_core_metainfo.sh" "$work/core-root/usr/share/metainfo/org.zanbrel.zanbrel_libretro.metainfo.xml" ||
+  fail "the core's metadata"
+
 dpkg -x "$package" "$work/root" || fail "dpkg -x"
+for file in copyright changelog.gz; do
+  cmp "$work/root/usr/share/doc/zanbrel/$file" "$work/core-root/usr/share/doc/libretro-zanbrel/$file" ||
+    fail "the core's $file is not the game's"
+done
 "$checks/check_installed_tree.sh" "$work/root" /usr games || exit 1
 # The programs as Debian's hardening flags build them: relro and now, the stack protector and
 # fortified calls; stripped, with no compiler notes.
