@@ -146,12 +146,15 @@ bool TakeJournal(const char* text, RunSettings& into) {
 
 bool TakeFullscreen(const char* text, RunSettings& into) { return ParseFlag(text, into.host.fullscreen); }
 
-bool TakeScale(const char* text, RunSettings& into) {
-  uint64_t scale = 0;
-  if (!ParseWhole(text, scale) || scale > 16) return false;
-  into.host.scale = static_cast<int>(scale);
+// A whole number from 0 to `most`.
+bool TakeWholeUpTo(const char* text, uint64_t most, int& into) {
+  uint64_t value = 0;
+  if (!ParseWhole(text, value) || value > most) return false;
+  into = static_cast<int>(value);
   return true;
 }
+
+bool TakeScale(const char* text, RunSettings& into) { return TakeWholeUpTo(text, 16, into.host.scale); }
 
 bool TakeAspect(const char* text, RunSettings& into) {
   if (Is(text, "1:1")) into.host.squarePixels = true;
@@ -178,12 +181,7 @@ bool TakeFilter(const char* text, RunSettings& into) {
 
 bool TakeVsync(const char* text, RunSettings& into) { return ParseFlag(text, into.host.vsync); }
 
-bool TakeVolume(const char* text, RunSettings& into) {
-  uint64_t volume = 0;
-  if (!ParseWhole(text, volume) || volume > 100) return false;
-  into.host.volume = static_cast<int>(volume);
-  return true;
-}
+bool TakeVolume(const char* text, RunSettings& into) { return TakeWholeUpTo(text, 100, into.host.volume); }
 
 bool TakeSpeed(const char* text, RunSettings& into) {
   const GameSpeed* speed = GameSpeedNamed(text);
