@@ -1,16 +1,19 @@
 // The libretro core against the headless host on the same demo (the whole game of
 // tests/demos/game.script, its keys at the frames they fall in, as the core's test gives them):
-// the CPU time a frame takes in each, and how fast a save state of the demo's last frame loads
-// into a fresh core (a load replays the run). Prints the figures.
+// the CPU time a frame takes in each, and how fast a save state of the demo's last frame (the
+// run's journal) loads into a fresh core by replay, and what that makes of the longest journal
+// a state may hold. Prints the figures.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hosts/common/film.h"
+#include "hosts/common/journal.h"
 #include "tests/libretro/core_frontend.h"
 #include "tools/solver/demo_files.h"
 
@@ -96,8 +99,11 @@ int main() {
   std::printf("  core      %7.1f us CPU a frame (%.2f s)\n", coreCpu / frames * 1e6, coreCpu);
   std::printf("  headless  %7.1f us CPU a frame (%.2f s, the whole process)\n", headlessCpu / film.framesShown * 1e6,
               headlessCpu);
-  std::printf("  a state of frame %llu loads by replay in %.3f s: %.0f frames a second, %.0f times the game's pace\n",
-              static_cast<unsigned long long>(frames), loadSeconds, frames / loadSeconds,
-              frames / loadSeconds / (1e9 / FramePeriod));
+  const double pace = frames / loadSeconds / (1e9 / FramePeriod);
+  std::printf("  a state of frame %llu (its journal: %zu bytes of the state's %zu) loads by replay in %.3f s:\n",
+              static_cast<unsigned long long>(frames), std::strlen(reinterpret_cast<const char*>(state.data())),
+              state.size(), loadSeconds);
+  std::printf("    %.0f frames a second, %.0f times the game's pace; the longest journal (%.0f h of play) in about %.0f s\n",
+              frames / loadSeconds, pace, LongestJournal / 3600e9, LongestJournal / 1e9 / pace);
   return 0;
 }

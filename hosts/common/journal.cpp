@@ -1,6 +1,7 @@
 #include "hosts/common/journal.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "hosts/common/film.h"
 #include "hosts/common/key_names.h"
 #include "hosts/common/read_file.h"
 #include "hosts/common/sha256.h"
@@ -226,9 +228,9 @@ void CloseWriter(JournalWriter& writer) {
   writer.descriptor = -1;
 }
 
-// The linker's build ID among the notes of the first object loaded: the program itself.
-int FindBuildId(dl_phdr_info* info, size_t, void* found) {
-  std::string& id = *static_cast<std::string*>(found);
+// The linker's build ID among the notes of a loaded object, as hex ("" without one).
+std::string BuildIdOf(const dl_phdr_info* info) {
+  std::string id;
   for (int header = 0; header < info->dlpi_phnum && id.empty(); ++header) {
     const ElfW(Phdr)& segment = info->dlpi_phdr[header];
     if (segment.p_type != PT_NOTE) continue;
@@ -250,7 +252,34 @@ int FindBuildId(dl_phdr_info* info, size_t, void* found) {
       at = description + ((note->n_descsz + 3) & ~3u);
     }
   }
+  return id;
+}
+
+// The build ID of the first object loaded: the program itself.
+int FindBuildId(dl_phdr_info* info, size_t, void* found) {
+  *static_cast<std::string*>(found) = BuildIdOf(info);
   return 1;  // the first object is the program itself
+}
+
+// The build ID of the object one of whose loaded segments holds an address.
+struct LibrarySought {
+  uintptr_t address = 0;
+  std::string id;
+  bool found = false;
+};
+
+int FindLibraryBuildId(dl_phdr_info* info, size_t, void* sought) {
+  LibrarySought& library = *static_cast<LibrarySought*>(sought);
+  for (int header = 0; header < info->dlpi_phnum; ++header) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[header];
+    const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (segment.p_type == PT_LOAD && library.address >= start && library.address - start < segment.p_memsz) {
+      library.id = BuildIdOf(info);
+      library.found = true;
+      return 1;
+    }
+  }
+  return 0;
 }
 }  // namespace
 
@@ -260,6 +289,20 @@ std::string JournalProgramBuild() {
   if (!id.empty()) return "build-" + id;
   std::string bytes;
   if (ReadRegularFile("/proc/self/exe", 256 << 20, bytes) != 0) return "unknown";
+  return Sha256Hex(bytes);
+}
+
+std::string JournalLibraryBuild(const void* inside) {
+  LibrarySought library;
+  library.address = reinterpret_cast<uintptr_t>(inside);
+  dl_iterate_phdr(FindLibraryBuildId, &library);
+  if (!library.found) return "";
+  if (!library.id.empty()) return "build-" + library.id;
+  Dl_info object{};
+  std::string bytes;
+  if (dladdr(inside, &object) == 0 || object.dli_fname == nullptr ||
+      ReadRegularFile(object.dli_fname, 256 << 20, bytes) != 0)
+    return "";
   return Sha256Hex(bytes);
 }
 
@@ -427,6 +470,10 @@ std::string JournalMismatch(const Journal& journal, const JournalHeader& now, co
   for (const JournalFile& file : journal.files)
     if (FileDigest(folder + "/" + file.entry) != file.digest) return "the data file " + file.entry + " differs";
   return "";
+}
+
+std::string JournalPictureMismatch(const Journal& journal, const Frame& picture) {
+  return FrameDigest(picture) == journal.last.digest ? "" : "its picture is not the same when replayed";
 }
 
 std::string JournalStoreFolder() {

@@ -92,6 +92,10 @@ std::string JournalReplayScript(const Journal& journal);
 // The build of the program running, as the header keeps it: the linker's build ID read from
 // the program's own notes in memory, or without one the digest of the program's file.
 std::string JournalProgramBuild();
+// The build of the library loaded into the process that holds `inside` (a function of its
+// own), as the header keeps it: its build ID, or without one the digest of its file ("" when
+// nothing loaded holds it or its file cannot be read).
+std::string JournalLibraryBuild(const void* inside);
 // The PC's settings and the command line as the header keeps them.
 struct MachineSettings;
 std::string JournalSettingsText(const MachineSettings& machine);
@@ -103,6 +107,9 @@ std::string JournalCommandText(int argc, char** argv);
 // in this run (the PC's settings or the command line differ: a start with the journal's may).
 std::string JournalMismatch(const Journal& journal, const JournalHeader& now, const std::string& folder,
                             bool& forGood);
+// Why the picture a replay came to at the journal's last moment shows it is not the run the
+// journal kept, or "" when it is the moment's own.
+std::string JournalPictureMismatch(const Journal& journal, const Frame& picture);
 
 // ---- The native store -------------------------------------------------------------------
 // $XDG_STATE_HOME/zanbrel (default ~/.local/state/zanbrel): one journal a running game, named

@@ -140,7 +140,8 @@ void JournalFileOpened(const std::string& entry, bool writing) {
 }
 
 void HandOver(const Frame& frame) {
-  if (FrameDigest(frame) != Resumed.last.digest) StartAnew("its picture is not the same when replayed");
+  const std::string why = JournalPictureMismatch(Resumed, frame);
+  if (!why.empty()) StartAnew(why);
   Replaying = false;
   // The journal goes on after its last moment: what came after it was not replayed.
   if (!CutJournal(Writer, Resumed.keptLength)) NoteWriteFailure();

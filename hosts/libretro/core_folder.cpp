@@ -23,16 +23,17 @@ int Folder = -1;
 int Before = -1;
 
 constexpr size_t LargestDataFile = 1 << 20;
+constexpr size_t LargestDigestedFile = 64 << 20;  // as a journal's check reads them
 constexpr const char* TableName = "Zanbrel.Hig";
 
 bool IsTable(const char* name) { return strcasecmp(name, TableName) == 0; }
 
-std::string RawSha256(const std::string& bytes) {
-  const std::string hex = Sha256Hex(bytes);
-  std::string raw;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    raw.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return raw;
+// A name the PC's DOS can give: at most 12 printable characters, no space.
+bool DosNameable(const std::string& name) {
+  if (name.empty() || name.size() > 12) return false;
+  for (unsigned char c : name)
+    if (c <= ' ' || c >= 0x7F) return false;
+  return true;
 }
 
 // The names of the folder's regular files, sorted (links and the rest are no data of the game).
@@ -103,25 +104,16 @@ void CloseGameFolder() {
 
 const std::string& GameFolderPath() { return FolderPath; }
 
-std::string GameDataDigest() {
-  std::string all;
+std::vector<JournalFile> GameFolderFiles() {
+  std::vector<JournalFile> files;
   EnterGameFolder();
   for (const std::string& name : RegularFiles()) {
-    if (IsTable(name.c_str()) || strcasecmp(name.c_str(), "Go.Bat") == 0) continue;
+    if (!DosNameable(name) || strcasecmp(name.c_str(), "Go.Bat") == 0) continue;
     std::string bytes;
-    const int error = ReadRegularFile(name, LargestDataFile, bytes);
-    all += name + '\0' + std::to_string(error) + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+    if (ReadRegularFile(name, LargestDigestedFile, bytes) == 0) files.push_back({name, Sha256Hex(bytes)});
   }
   LeaveGameFolder();
-  return RawSha256(all);
-}
-
-std::string GameTableDigest() {
-  std::string table;
-  EnterGameFolder();
-  const int error = ReadRegularFile(TableName, LargestDataFile, table);
-  LeaveGameFolder();
-  return RawSha256(error == 0 ? table : std::string());
+  return files;
 }
 
 void EnterGameFolder() {

@@ -4,17 +4,20 @@
 // folder; the core makes the game folder the current one only while the PC has its turn.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "hosts/common/journal.h"
 
 // Opens (and makes) the game folder in `saveFolder` and, with `refresh`, refreshes its data
 // (without, the folder's own files are the game's, as a player who keeps levels of their own
 // has them). False with the reason in `error`: the folder is a link or no folder, or a file
 // could not be written.
 bool OpenGameFolder(const std::string& saveFolder, bool refresh, std::string& error);
-// The SHA-256 (32 bytes) of the game's data in the folder: every regular file but the
-// high-score table and Go.Bat, by name.
-std::string GameDataDigest();
-// The SHA-256 (32 bytes) of the folder's high-score table (of nothing when there is none).
-std::string GameTableDigest();
+// The game folder's files as a journal keeps them (hosts/common/journal.h): every regular file
+// with a name a DOS program can give (printable, at most 12 characters) but Go.Bat (the factor
+// it gives goes into the program's command line), by name, with its SHA-256; a file that
+// cannot be read (as the PC cannot) is left out.
+std::vector<JournalFile> GameFolderFiles();
 void CloseGameFolder();
 // The game folder's path ("" when none is open).
 const std::string& GameFolderPath();

@@ -151,9 +151,9 @@ void RETRO_CALLCONV CoreKeyboardEvent(bool down, unsigned keycode, uint32_t, uin
   Typed.push_back({keycode, down});
 }
 
-void SetPcKeysDown(const std::vector<CoreKeyEvent>& given) {
+void SetPcKeysDown(const std::vector<JournalKey>& given) {
   // A fresh PC gets no press of a key held since before it started (its release is sent).
   for (uint16_t key = 0; key < sizeof PcKeyDown; ++key) PcKeyDown[key] = given.empty() && KeyHolders[key] > 0;
-  for (const CoreKeyEvent& event : given)
+  for (const JournalKey& event : given)
     if (event.key < sizeof PcKeyDown) PcKeyDown[event.key] = event.down;
 }

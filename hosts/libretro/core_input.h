@@ -20,4 +20,4 @@ void RETRO_CALLCONV CoreKeyboardEvent(bool down, unsigned keycode, uint32_t char
 // The PC's keys as a run's keys so far leave them; what the frontend holds stays as it is. A
 // fresh run (no keys yet) takes what is held as known, so that it gets no press it did not see
 // made.
-void SetPcKeysDown(const std::vector<CoreKeyEvent>& given);
+void SetPcKeysDown(const std::vector<JournalKey>& given);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "hosts/common/film.h"
 #include "hosts/common/run_pipeline.h"
 #include "hosts/libretro/core_folder.h"
 #include "machine/settings.h"
@@ -25,14 +26,16 @@ Turn CurrentTurn = Turn::Frontend;
 std::thread PcThread;
 
 CorePlan Plan;
-std::vector<CoreKeyEvent> Replay;
+// The journal replayed (nothing when Replaying is false), and why its replay failed.
+Journal Replay;
 size_t ReplayNext = 0;
-uint64_t ReplayTo = 1;
-bool ReplayWentOtherwise = false;
-std::vector<CoreKeyEvent> KeyLog;
+bool Replaying = false;
+std::string ReplayFailure;
+std::vector<JournalKey> KeyLog;
 std::vector<CoreKey> GivenKeys;
-uint64_t Turns = 0;
+VirtualTime TurnTime = 0;
 VirtualTime LastLook = NeverTime;
+uint64_t LooksHere = 0;  // looks for input at the moment of LastLook
 bool Quitting = false;
 bool Ended = true;
 int EndCode = 0;
@@ -54,22 +57,32 @@ void AwaitTurn(Turn mine) {
   TurnChanged.wait(hold, [mine] { return CurrentTurn == mine; });
 }
 
-bool Replaying() { return Turns < ReplayTo; }
-
-// The keys logged for this turn go to the PC now; each must come at the time it was logged.
-void QueueReplayedKeys(VirtualTime now) {
-  while (ReplayNext < Replay.size() && Replay[ReplayNext].turn == Turns) {
-    const CoreKeyEvent& event = Replay[ReplayNext++];
-    if (event.time != now) ReplayWentOtherwise = true;
-    QueueKeyEvent(now, event.key, event.down);
-    KeyLog.push_back(event);
+// A turn of the replay: the journal's keys of this moment go to the PC and the replay goes on;
+// at its last moment, once they are given, the frontend takes over (false). A key whose time
+// has gone by without a turn at it, or a turn past the last moment, ends the replay as failed.
+bool ReplayGoesOn(VirtualTime now) {
+  const std::vector<JournalKey>& keys = Replay.keys;
+  if ((ReplayNext < keys.size() && keys[ReplayNext].when < now) || now > Replay.last.time) {
+    ReplayFailure = "its keys do not come at the turns they were given in when replayed";
+    return false;
   }
+  if (ReplayNext < keys.size() && keys[ReplayNext].when == now) {
+    for (; ReplayNext < keys.size() && keys[ReplayNext].when == now; ++ReplayNext) {
+      QueueKeyEvent(now, keys[ReplayNext].key, keys[ReplayNext].down);
+      KeyLog.push_back(keys[ReplayNext]);
+    }
+    return true;
+  }
+  if (now < Replay.last.time) return true;
+  if (Shown.number != Replay.last.frame) ReplayFailure = "its last picture is another frame when replayed";
+  else ReplayFailure = JournalPictureMismatch(Replay, Shown);
+  return false;
 }
 
 void QueueGivenKeys(VirtualTime now) {
   for (const CoreKey& given : GivenKeys) {
     QueueKeyEvent(now, given.key, given.down);
-    KeyLog.push_back({Turns, now, given.key, given.down});
+    KeyLog.push_back({now, given.key, given.down});
   }
   GivenKeys.clear();
 }
@@ -77,10 +90,10 @@ void QueueGivenKeys(VirtualTime now) {
 // A turn ends here: replayed on, or handed to the frontend until it gives the PC the next.
 void TakeTurn(VirtualTime now) {
   if (Quitting) return;
-  ++Turns;
-  if (Replaying()) {
-    QueueReplayedKeys(now);
-    return;
+  TurnTime = now;
+  if (Replaying) {
+    if (ReplayGoesOn(now)) return;
+    Replaying = false;
   }
   GiveTurn(Turn::Frontend);
   AwaitTurn(Turn::Pc);
@@ -91,8 +104,10 @@ void TakeTurn(VirtualTime now) {
   QueueGivenKeys(now);
 }
 
+// The picture the frontend is handed; a replay keeps only the last frames before its moment
+// (a frame comes every FramePeriod while time passes, and none while the Pause key holds it).
 void CoreShowFrame(const Frame& frame) {
-  if (Turns + 1 >= ReplayTo) Shown = frame;  // the turn the frontend is handed
+  if (!Replaying || frame.time + 2 * FramePeriod > Replay.last.time) Shown = frame;
   TakeTurn(frame.time);
 }
 
@@ -100,19 +115,22 @@ VirtualTime NextRetrace(VirtualTime now) { return (now / FramePeriod + 1) * Fram
 
 // Input comes at the next frame. Asked again at the same moment, the PC's clock stands still
 // (the Pause key holds it): the turn ends here, with the picture as it is, and each such look
-// offers another time, so that the hold goes on until a key comes.
+// offers another time, so that the hold goes on until a key comes. The times offered depend
+// on the looks at that moment only, never on how many turns the frontend took before: a
+// replay that gives the keys of a held moment at its first turn runs the same.
 VirtualTime CoreWaitForInput(VirtualTime now) {
   if (Quitting) return NeverTime;
   if (now != LastLook) {
     LastLook = now;
+    LooksHere = 0;
     return NextRetrace(now);
   }
   TakeTurn(now);
-  return Quitting ? NeverTime : now + Turns;
+  return Quitting ? NeverTime : now + ++LooksHere;
 }
 
 void CoreSound(const int16_t* samples, size_t count) {
-  if (!Replaying()) SoundMade.insert(SoundMade.end(), samples, samples + count);
+  if (!Replaying) SoundMade.insert(SoundMade.end(), samples, samples + count);
 }
 
 void CoreOutput(const char* text, size_t length) { std::fwrite(text, 1, length, stderr); }
@@ -139,9 +157,8 @@ void PowerOnCorePc() {
   PowerOffHook = EndPcThread;
   const bool game = Plan.program == CoreProgram::Game;
   RunPlan run;
-  run.programName = game ? "Zanbrel" : "speedset";
-  run.machine.clockSet = true;
-  run.machine.clockHundredths = Plan.clockHundredths;
+  run.programName = CoreProgramName(Plan.program);
+  run.machine = CoreMachineSettings(Plan);
   run.sweepWorkFiles = true;
   ArgumentText[0] = run.programName;
   ArgumentText[1] = Plan.factor;
@@ -168,18 +185,27 @@ void RunPcTurn() {
 }
 }  // namespace
 
-bool StartCorePc(const CorePlan& plan, const std::vector<CoreKeyEvent>& replay, uint64_t replayTo) {
+MachineSettings CoreMachineSettings(const CorePlan& plan) {
+  MachineSettings machine;
+  machine.clockSet = true;
+  machine.clockHundredths = plan.clockHundredths;
+  return machine;
+}
+
+namespace {
+bool StartPc(const CorePlan& plan, const Journal* replay) {
   StopCorePc();
   Plan = plan;
-  Replay = replay;
+  Replay = replay ? *replay : Journal{};
   ReplayNext = 0;
-  ReplayTo = replayTo > 0 ? replayTo : 1;
-  ReplayWentOtherwise = false;
+  Replaying = replay != nullptr;
+  ReplayFailure.clear();
   KeyLog.clear();
   GivenKeys.clear();
   SoundMade.clear();
-  Turns = 0;
+  TurnTime = 0;
   LastLook = NeverTime;
+  LooksHere = 0;
   Quitting = false;
   Ended = false;
   EndCode = 0;
@@ -190,7 +216,19 @@ bool StartCorePc(const CorePlan& plan, const std::vector<CoreKeyEvent>& replay, 
   AwaitTurn(Turn::Frontend);
   LeaveGameFolder();
   if (Ended) PcThread.join();
-  return !Ended && !ReplayWentOtherwise && ReplayNext == Replay.size();
+  return !Ended;
+}
+}  // namespace
+
+bool StartCorePc(const CorePlan& plan) { return StartPc(plan, nullptr); }
+
+bool ReplayCorePc(const CorePlan& plan, const Journal& journal, std::string& why) {
+  const bool started = StartPc(plan, &journal);
+  why = !started ? "the program ends before its last moment when replayed" : ReplayFailure;
+  Replay = Journal{};
+  if (why.empty()) return true;
+  StopCorePc();
+  return false;
 }
 
 void RunCoreTurn(const std::vector<CoreKey>& keys) {
@@ -211,7 +249,7 @@ void StopCorePc() {
 }
 
 const CorePlan& CoreRunPlan() { return Plan; }
-uint64_t CoreTurn() { return Turns; }
-const std::vector<CoreKeyEvent>& CoreKeyLog() { return KeyLog; }
+VirtualTime CoreTurnTime() { return TurnTime; }
+const std::vector<JournalKey>& CoreKeyLog() { return KeyLog; }
 const Frame& CoreShownFrame() { return Shown; }
 std::vector<int16_t>& CoreSoundMade() { return SoundMade; }

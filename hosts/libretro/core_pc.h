@@ -1,17 +1,25 @@
 // The PC of the core, run in a thread of its own in lock-step with the frontend: the frontend's
 // thread hands the PC its turn with the keys given for it, the PC runs to its next frame (or,
 // held by the Pause key, to its next look for input) and hands the turn back there. Only one of
-// the two threads runs at a time, so the machine stays single-threaded. Every turn is numbered;
-// the keys given in a turn go to the PC at that turn's virtual time, and a log of them (with
-// the program, the factor and the clock at power-on) replays the run to the same turn.
+// the two threads runs at a time, so the machine stays single-threaded. The keys given in a
+// turn go to the PC at that turn's virtual time, so the log of them (with the program, the
+// factor and the clock at power-on) is the run's journal (hosts/common/journal.h): given at the
+// same times, the keys replay the run to the same turn.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "hosts/common/journal.h"
 #include "machine/seam.h"
+#include "machine/settings.h"
 
 enum class CoreProgram : uint8_t { Game = 0, Speedset = 1 };
+
+// The program's name, as a run's lines and its journal name it.
+inline const char* CoreProgramName(CoreProgram program) {
+  return program == CoreProgram::Game ? "Zanbrel" : "speedset";
+}
 
 // What a run of a program is made from.
 struct CorePlan {
@@ -20,22 +28,21 @@ struct CorePlan {
   uint32_t clockHundredths = 0;  // the time of day at power-on
 };
 
-// A key given to the PC: pressed (down) or let go in turn `turn`, at virtual time `time`.
-struct CoreKeyEvent {
-  uint64_t turn = 0;
-  VirtualTime time = 0;
-  uint16_t key = 0;
-  bool down = false;
-};
+// The PC's settings for a run of the plan: the machine's defaults and the plan's clock.
+MachineSettings CoreMachineSettings(const CorePlan& plan);
 
 // The core's sound rate: the mixer renders for it, the frontend plays at it.
 constexpr uint32_t CoreAudioRate = 48000;
 
-// Powers the PC on with the plan in the thread of its own and runs the program to turn
-// `replayTo`, giving it the keys of `replay` on the way without showing anything (1: to the
-// first turn, nothing replayed). False when the program ended before (or a replayed key did
-// not come at the time it was logged: the run went otherwise).
-bool StartCorePc(const CorePlan& plan, const std::vector<CoreKeyEvent>& replay, uint64_t replayTo);
+// Powers the PC on with the plan in the thread of its own and runs the program to its first
+// turn. False when the program ended before.
+bool StartCorePc(const CorePlan& plan);
+// The same, and replays the journal's keys at their times without showing anything, up to its
+// last moment: the turn at that moment's virtual time after the keys of it, where the picture
+// shown must be the moment's. False, with the reason in `why`, when the program ended before,
+// a key's time went by without a turn at it, or the picture is not the moment's (the run went
+// otherwise): the PC is then stopped.
+bool ReplayCorePc(const CorePlan& plan, const Journal& journal, std::string& why);
 // Gives the PC its next turn with these keys (pressed or let go at once, in order).
 struct CoreKey {
   uint16_t key = 0;
@@ -49,10 +56,11 @@ int CoreExitCode();
 // its thread. Nothing when none runs.
 void StopCorePc();
 
-// The run under way (or the last): its plan, the turn it stands at, and every key given so far.
+// The run under way (or the last): its plan, the virtual time of the turn it stands at, and
+// every key given so far.
 const CorePlan& CoreRunPlan();
-uint64_t CoreTurn();
-const std::vector<CoreKeyEvent>& CoreKeyLog();
+VirtualTime CoreTurnTime();
+const std::vector<JournalKey>& CoreKeyLog();
 
 // The picture shown at the last turn, and the sound made since the frontend last took it.
 const Frame& CoreShownFrame();

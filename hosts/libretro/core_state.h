@@ -1,36 +1,24 @@
-// The core's save state: what replays the run under way to the turn it was saved at. The
-// program, its factor and the clock at power-on, the digest of the game's data and of the
-// high-score table the program started with, the turn, and every key given so far with its turn
-// and virtual time. A state takes at most StateBytes (the frontend is told that size; the rest
-// is zeros), ends in a SHA-256 of what comes before it, and is read back only whole and sound.
-//
-//   "ZANBREL-STATE" 0 1         magic and format version (15 bytes)
-//   u32 length of what follows up to the digest
-//   u8 program, u8 factor length, factor, u32 clock hundredths
-//   32 bytes data digest, 32 bytes table digest
-//   u64 turn, u32 key count, then per key: u64 turn, u64 time, u16 key, u8 down
-//   32 bytes SHA-256 of everything before
-// Numbers are little-endian.
+// The core's save state is the journal of the run under way (hosts/common/journal.h), kept as
+// far as the turn it was saved at: its header (the core's build, the program, the game folder,
+// the PC's settings, the clock at power-on, the program's command line), the game folder's
+// files with their digests as the program found them at its start, every key given with its
+// virtual time, and one moment: the frame shown at the save, the turn's virtual time and the
+// picture's digest. The frontend is told StateBytes; the journal's text fills a state from its
+// start and zeros the rest. A load replays it unseen in a fresh PC (core_pc.h) and checks the
+// picture at its moment.
 #pragma once
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "hosts/common/journal.h"
 #include "hosts/libretro/core_pc.h"
 
-constexpr size_t StateBytes = 1 << 20;
+constexpr size_t StateBytes = 4 << 20;
 
-struct CoreState {
-  CorePlan plan;
-  std::string dataDigest;   // 32 raw bytes
-  std::string tableDigest;  // 32 raw bytes
-  uint64_t turn = 0;
-  std::vector<CoreKeyEvent> keys;
-};
-
-// The state as bytes; false when it does not fit in StateBytes.
-bool WriteCoreState(const CoreState& state, std::string& bytes);
-// A state from bytes (of any length up to StateBytes, zeros after it allowed); false with the
-// reason when they are no state of this core's format or not a sound one.
-bool ReadCoreState(const void* bytes, size_t size, CoreState& state, std::string& reason);
+// The journal's text; false when it has no moment or does not fit in StateBytes.
+bool WriteCoreState(const Journal& journal, std::string& text);
+// A state from bytes (up to StateBytes, zeros after the journal's text): false with the reason
+// when they are no journal, a damaged one, one cut short or that ends anywhere but at its
+// moment, or the journal of no run of this core; `plan` gets the run it replays. (The header's
+// folder stays as the journal keeps it, escaped, for JournalMismatch.)
+bool ReadCoreState(const void* bytes, size_t size, Journal& journal, CorePlan& plan, std::string& reason);

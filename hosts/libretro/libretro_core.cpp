@@ -5,7 +5,7 @@
 // frontend's save folder. With no Go.Bat there yet, or when the player asks for it in the core's
 // options, the speed utility runs first and the game then starts with the factor it wrote; the
 // game speed of the options slows it on top of that factor. The game's end closes the core's
-// content; a save state replays the run to its frame.
+// content; a save state is the run's journal, replayed to its moment on load.
 #include <libretro.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/film.h"
 #include "hosts/common/game_speed.h"
 #include "hosts/common/go_bat.h"
 #include "hosts/common/render.h"
@@ -44,9 +45,9 @@ bool Loaded = false;
 bool ShutdownAsked = false;
 CoreFilmSink FilmSink = nullptr;
 uint64_t LastFilmed = 0;
-// The digests of the game's data and high-score table when the program under way started (a
-// save state carries them).
-std::string DataDigest, TableDigest;
+// The game folder's files as the program under way found them at its start (its journal, and
+// so a save state, carries them).
+std::vector<JournalFile> StartFiles;
 
 void Say(retro_log_level level, const char* format, ...) {
   char line[512];
@@ -128,14 +129,20 @@ void FilmShownFrame() {
   FilmSink(frame);
 }
 
-bool StartPlan(const CorePlan& plan, const std::vector<CoreKeyEvent>& replay, uint64_t replayTo) {
-  DataDigest = GameDataDigest();
-  TableDigest = GameTableDigest();
+// A program's start, or with `replay` its journal replayed to its last moment (false, with the
+// reason in `why`, when the replay went otherwise).
+bool StartPlan(const CorePlan& plan, const Journal* replay, std::string& why) {
+  StartFiles = GameFolderFiles();
   LastFilmed = 0;
-  const bool started = StartCorePc(plan, replay, replayTo);
+  const bool started = replay ? ReplayCorePc(plan, *replay, why) : StartCorePc(plan);
   SetPcKeysDown(CoreKeyLog());
   if (started) FilmShownFrame();
   return started;
+}
+
+bool StartPlan(const CorePlan& plan) {
+  std::string why;
+  return StartPlan(plan, nullptr, why);
 }
 
 // The game speed of the options on top of the factor the game starts with: the factor at that
@@ -156,7 +163,7 @@ void StartGame() {
   plan.factor = chosen.empty() || chosen == "Go.Bat" ? GoBatFactorInFolder() : chosen == "none" ? "" : chosen;
   SlowGame(plan.factor);
   plan.clockHundredths = PowerOnClock();
-  StartPlan(plan, {}, 1);
+  StartPlan(plan);
 }
 
 // A start: the speed utility first where there is no Go.Bat yet or the player asked for it.
@@ -171,7 +178,7 @@ void StartFirstProgram() {
   CorePlan plan;
   plan.program = CoreProgram::Speedset;
   plan.clockHundredths = PowerOnClock();
-  StartPlan(plan, {}, 1);
+  StartPlan(plan);
 }
 
 // After a program's end: the speed utility hands over to the game, the game's end closes the
@@ -226,40 +233,69 @@ void PlaySound() {
 }
 
 // ---- States ------------------------------------------------------------------------------------
-CoreState StateNow() {
-  CoreState state;
-  state.plan = CoreRunPlan();
-  state.dataDigest = DataDigest;
-  state.tableDigest = TableDigest;
-  state.turn = CoreTurn();
-  state.keys = CoreKeyLog();
-  return state;
+// The header of a run of the plan in the game folder.
+JournalHeader CoreJournalHeader(const CorePlan& plan) {
+  const bool game = plan.program == CoreProgram::Game;
+  std::string name = CoreProgramName(plan.program), factor = plan.factor;
+  char* arguments[] = {name.data(), factor.data()};
+  JournalHeader header;
+  header.version = JournalLibraryBuild(reinterpret_cast<const void*>(&CoreJournalHeader));
+  header.program = name;
+  header.folder = GameFolderPath();
+  header.settings = JournalSettingsText(CoreMachineSettings(plan));
+  header.clockHundredths = plan.clockHundredths;
+  header.command = JournalCommandText(game && !factor.empty() ? 2 : 1, arguments);
+  return header;
 }
 
-// The run a state holds, replayed to its turn; the run under way goes on when it cannot be.
-bool LoadState(const CoreState& state, std::string& reason) {
-  if (state.dataDigest != GameDataDigest()) {
-    reason = "the game's data has changed since the state was saved";
+// The journal of the run under way, to the turn it stands at.
+Journal RunJournal() {
+  Journal journal;
+  journal.header = CoreJournalHeader(CoreRunPlan());
+  journal.files = StartFiles;
+  journal.keys = CoreKeyLog();
+  const Frame& shown = CoreShownFrame();
+  journal.hasMoment = true;
+  journal.last = {shown.number, CoreTurnTime(), FrameDigest(shown)};
+  return journal;
+}
+
+// Why a journal cannot replay in this game folder now, or "": its header is not a run of its
+// plan by this core here (another build, another folder), or the folder's files are not the
+// ones it started with (one changed, gone or come since).
+std::string StateMismatch(const Journal& journal, const CorePlan& plan) {
+  bool forGood = false;
+  std::string why = JournalMismatch(journal, CoreJournalHeader(plan), GameFolderPath(), forGood);
+  if (!why.empty()) return why;
+  for (const JournalFile& file : GameFolderFiles()) {
+    bool kept = false;
+    for (const JournalFile& then : journal.files) kept = kept || then.entry == file.entry;
+    if (!kept) return "the file " + file.entry + " was not in the game folder when it was saved";
+  }
+  return "";
+}
+
+// The run a state holds, replayed to its moment; the run under way goes on when it cannot be.
+bool LoadState(const Journal& journal, const CorePlan& plan, std::string& reason) {
+  std::string why = StateMismatch(journal, plan);
+  if (!why.empty()) {
+    reason = "the save state is refused: " + why;
     return false;
   }
-  if (state.tableDigest != GameTableDigest()) {
-    reason = "the high-score table has changed since the state was saved";
-    return false;
-  }
-  const CoreState before = StateNow();
+  const Journal before = RunJournal();
+  const CorePlan planBefore = CoreRunPlan();
   const bool wasRunning = !CoreProgramEnded();
   const auto started = std::chrono::steady_clock::now();
-  if (StartPlan(state.plan, state.keys, state.turn)) {
+  if (StartPlan(plan, &journal, why)) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    Say(RETRO_LOG_INFO, "state loaded: %llu frames replayed in %.3f s", static_cast<unsigned long long>(state.turn),
-        seconds);
+    Say(RETRO_LOG_INFO, "state loaded: %llu frames replayed in %.3f s",
+        static_cast<unsigned long long>(journal.last.frame), seconds);
     ShutdownAsked = false;
     return true;
   }
-  reason = "the save state does not replay in this game";
-  StopCorePc();
+  reason = "the save state does not replay in this game: " + why;
   const uint64_t filmed = LastFilmed;
-  if (wasRunning) StartPlan(before.plan, before.keys, before.turn);
+  if (wasRunning) StartPlan(planBefore, &before, why);
   LastFilmed = filmed;
   return false;
 }
@@ -375,7 +411,7 @@ RETRO_API size_t retro_serialize_size() { return StateBytes; }
 RETRO_API bool retro_serialize(void* data, size_t size) {
   if (!Loaded || CoreProgramEnded() || size < StateBytes) return false;
   std::string bytes;
-  if (!WriteCoreState(StateNow(), bytes)) {
+  if (!WriteCoreState(RunJournal(), bytes)) {
     Say(RETRO_LOG_ERROR, "the run is too long for a save state");
     return false;
   }
@@ -386,9 +422,10 @@ RETRO_API bool retro_serialize(void* data, size_t size) {
 
 RETRO_API bool retro_unserialize(const void* data, size_t size) {
   if (!Loaded) return false;
-  CoreState state;
+  Journal journal;
+  CorePlan plan;
   std::string reason;
-  if (!ReadCoreState(data, size, state, reason) || !LoadState(state, reason)) {
+  if (!ReadCoreState(data, size, journal, plan, reason) || !LoadState(journal, plan, reason)) {
     Say(RETRO_LOG_ERROR, "%s", reason.c_str());
     Show("Zanbrel: " + reason + ".");
     return false;

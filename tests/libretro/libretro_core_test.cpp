@@ -5,7 +5,8 @@
 // keys frame by frame must show the film the headless host shows for the same keys at the same
 // times. Up to the demo's first key both are the demo's own film. A save state taken at a
 // random frame and loaded into a freshly opened core goes on with the same film; damaged and
-// foreign states are refused with the run going on; the core unloads and loads again; the game
+// foreign states are refused with the run going on (a state is the run's journal so far); the
+// core unloads and loads again; the game
 // speed of its options slows the game as the native start does.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +20,8 @@
 #include <sstream>
 
 #include "hosts/common/film.h"
+#include "hosts/common/journal.h"
+#include "hosts/common/sha256.h"
 #include "hosts/libretro/core_state.h"
 #include "tests/libretro/core_frontend.h"
 #include "tests/support/test_support.h"
@@ -189,6 +192,60 @@ TEST(CoreStateTest, AStateLoadedIntoAFreshCoreGoesOnWithTheSameFilm) {
   }
 }
 
+// Held by the Pause key, the PC's clock stands still and the frontend's turns come at one
+// virtual time: a state saved in the hold, after a key pressed in it that does not end it (a
+// shift key), goes on in a fresh core as the run itself does once a key ends the hold.
+TEST(CoreStateTest, AStateSavedWhileThePauseKeyHoldsTheGameGoesOnTheSame) {
+  WorkFolder work;
+  PrepareCoreFolder(work.path, 0);
+  const uint64_t saved = 206, end = 700;
+  std::map<uint64_t, std::vector<CoreKeyPress>> keys = {
+      {50, {{RETROK_RETURN, true}}},  {54, {{RETROK_RETURN, false}}}, {200, {{RETROK_PAUSE, true}}},
+      {201, {{RETROK_PAUSE, false}}}, {203, {{RETROK_LSHIFT, true}}}, {208, {{RETROK_LSHIFT, false}}},
+      {211, {{RETROK_RIGHT, true}}},  {214, {{RETROK_RIGHT, false}}}, {230, {{RETROK_UP, true}}},
+      {235, {{RETROK_UP, false}}},
+  };
+  Front.keysByRun = keys;
+  setenv("PC_CLOCK", "12:00:00.00", 1);
+  CoreFrontend core;
+  std::string error;
+  ASSERT_TRUE(OpenCore(core, error)) << error;
+  ASSERT_TRUE(StartCore(core));
+  while (Front.runs < 202) core.run();
+  const uint64_t heldAt = Front.lastFrame;
+  while (Front.runs < saved) core.run();
+  ASSERT_EQ(Front.lastFrame, heldAt) << "the Pause key does not hold the game";
+  std::vector<uint8_t> state(core.serializeSize());
+  ASSERT_TRUE(core.serialize(state.data(), state.size()));
+  Journal journal;
+  CorePlan plan;
+  ASSERT_TRUE(ReadCoreState(state.data(), state.size(), journal, plan, error)) << error;
+  ASSERT_FALSE(journal.keys.empty());
+  EXPECT_EQ(journal.keys.back().key, KeyLeftShift);
+  RunCoreTo(core, end);
+  ASSERT_GT(Front.lastFrame, heldAt + 100) << "the hold did not end";
+  const std::string whole = FilmText();
+  ASSERT_TRUE(CloseCore(core));
+
+  const std::string save = Front.saveFolder;
+  const auto options = Front.options;
+  Front = FrontendState{};
+  Front.saveFolder = save;
+  Front.options = options;
+  ASSERT_TRUE(OpenCore(core, error)) << error;
+  ASSERT_TRUE(StartCore(core));
+  Front.lastFrame = 0;
+  StartFilm(true);
+  ASSERT_TRUE(core.unserialize(state.data(), state.size())) << Said();
+  EXPECT_EQ(Front.lastFrame, heldAt);
+  Front.runs = saved;
+  Front.keysByRun = keys;
+  Front.keysByRun[saved + 1].push_back({RETROK_LSHIFT, true});  // held in the fresh frontend too
+  RunCoreTo(core, end);
+  EXPECT_EQ(FilmLinesFrom(FilmText(), heldAt), FilmLinesFrom(whole, heldAt));
+  EXPECT_TRUE(CloseCore(core));
+}
+
 // The game speed of the core's options slows the game at its next start on top of Go.Bat's
 // factor, as the native start does: at 50 % the game's command line is that factor times two,
 // the film is the headless game's given that factor for the same keys at the same frames, the
@@ -223,9 +280,10 @@ TEST(CoreSpeedTest, AtHalfSpeedTheGameStartsWithGoBatsFactorTimesTwo) {
                                          << FrameText(FirstDifferingFrame(halved, shown)) << " on";
   std::vector<uint8_t> bytes(core.serializeSize());
   ASSERT_TRUE(core.serialize(bytes.data(), bytes.size()));
-  CoreState state;
-  ASSERT_TRUE(ReadCoreState(bytes.data(), bytes.size(), state, error)) << error;
-  EXPECT_EQ(state.plan.factor, "2.20") << "the game's command line";
+  Journal journal;
+  CorePlan plan;
+  ASSERT_TRUE(ReadCoreState(bytes.data(), bytes.size(), journal, plan, error)) << error;
+  EXPECT_EQ(journal.header.command, "2.20") << "the game's command line";
   const std::string line = "Zanbrel plays at 50 % speed: the factor 2.20 (the measured 1.10 times 2.00).";
   EXPECT_EQ(std::count(Front.log.begin(), Front.log.end(), line + "\n"), 1) << Said();  // the log
   EXPECT_EQ(std::count(Front.log.begin(), Front.log.end(), line), 1) << Said();          // the message
@@ -244,6 +302,60 @@ void StartTitle(CoreFrontend& core, const std::string& work, uint64_t frame) {
   ASSERT_EQ(Front.lastFrame, frame);
 }
 
+// A state is refused whole, with a word in the frontend's log, and the run under way goes on.
+void ExpectRefused(CoreFrontend& core, const std::vector<uint8_t>& bytes, const std::string& what) {
+  const uint64_t before = Front.lastFrame;
+  Front.log.clear();
+  EXPECT_FALSE(core.unserialize(bytes.data(), bytes.size())) << what;
+  EXPECT_FALSE(Front.log.empty()) << what << ": refused without a word";
+  core.run();
+  EXPECT_EQ(Front.lastFrame, before + 1) << what << ": the run under way did not go on";
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+std::vector<uint8_t> Written(const Journal& journal) {
+  std::string text;
+  EXPECT_TRUE(WriteCoreState(journal, text));
+  return Bytes(text);
+}
+
+TEST(CoreStateTest, AStateIsTheJournalOfTheRunSoFar) {
+  WorkFolder work;
+  CoreFrontend core;
+  StartTitle(core, work.path, 120);
+  std::vector<uint8_t> bytes(core.serializeSize());
+  ASSERT_TRUE(core.serialize(bytes.data(), bytes.size()));
+  EXPECT_FALSE(core.serialize(bytes.data(), bytes.size() / 2)) << "a state needs the size the core asked for";
+  const std::string text(reinterpret_cast<const char*>(bytes.data()));
+  Journal journal;
+  std::string why;
+  ASSERT_TRUE(ParseJournal(text, journal, why)) << why;
+  EXPECT_EQ(journal.keptLength, text.size()) << "the journal ends at its moment";
+  EXPECT_TRUE(std::all_of(bytes.begin() + text.size(), bytes.end(), [](uint8_t byte) { return byte == 0; }));
+  EXPECT_EQ(journal.header.program, "Zanbrel");
+  EXPECT_EQ(journal.header.folder, Front.saveFolder + "/zanbrel");
+  EXPECT_EQ(journal.header.clockHundredths, 12u * 360000u);
+  EXPECT_EQ(journal.header.command, "") << "the factor none: the game without a command line";
+  EXPECT_TRUE(journal.keys.empty());
+  EXPECT_EQ(journal.last.frame, 120u);
+  EXPECT_EQ(journal.last.time, 120 * FramePeriod);
+  // Every file of the game folder as the game found it, Go.Bat aside.
+  std::map<std::string, std::string> files;
+  for (const JournalFile& file : journal.files) files[file.entry] = file.digest;
+  const std::string folder = Front.saveFolder + "/zanbrel";
+  size_t present = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "Go.Bat") continue;
+    ++present;
+    EXPECT_EQ(files[name], Sha256Hex(ReadWholeFile(entry.path().string()))) << name;
+  }
+  EXPECT_EQ(files.size(), present);
+  EXPECT_EQ(files.count("Zanbrel.Hig"), 1u);
+  EXPECT_TRUE(CloseCore(core));
+}
+
 TEST(CoreStateTest, ADamagedOrForeignStateIsRefusedAndTheRunGoesOn) {
   WorkFolder work;
   CoreFrontend core;
@@ -251,59 +363,85 @@ TEST(CoreStateTest, ADamagedOrForeignStateIsRefusedAndTheRunGoesOn) {
   const size_t size = core.serializeSize();
   std::vector<uint8_t> good(size);
   ASSERT_TRUE(core.serialize(good.data(), good.size()));
-  EXPECT_FALSE(core.serialize(good.data(), size / 2)) << "a state needs the size the core asked for";
-  CoreState read;
+  Journal read;
+  CorePlan plan;
   std::string reason;
-  ASSERT_TRUE(ReadCoreState(good.data(), good.size(), read, reason)) << reason;
-  EXPECT_EQ(read.turn, 120u);
+  ASSERT_TRUE(ReadCoreState(good.data(), good.size(), read, plan, reason)) << reason;
+  const std::string text(reinterpret_cast<const char*>(good.data()));
 
-  // Well-formed states that no run of this folder gives.
-  auto written = [](CoreState state) {
-    std::string bytes;
-    EXPECT_TRUE(WriteCoreState(state, bytes));
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  // Sound journals that no run of this core in this folder gives.
+  auto changed = [&read](auto change) {
+    Journal journal = read;
+    change(journal);
+    return Written(journal);
   };
-  CoreState late = read;
-  late.keys.push_back({10, 10 * FramePeriod + 1, 0x1C, true});  // a key at another time than its turn's
-  CoreState ended = read;
-  ended.turn = 3000;  // Escape leaves the title: the game has ended long before
-  ended.keys.push_back({100, 100 * FramePeriod, 0x01, true});
-  ended.keys.push_back({104, 104 * FramePeriod, 0x01, false});
-  CoreState otherData = read;
-  otherData.dataDigest[0] = static_cast<char>(otherData.dataDigest[0] ^ 1);
-
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
   };
   std::vector<Case> cases = {
+      {"a key at another time than a turn's",
+       changed([](Journal& j) { j.keys.push_back({10 * FramePeriod + 1, 0x1C, true}); })},
+      {"keys that end the program before its moment", changed([](Journal& j) {
+         j.keys = {{100 * FramePeriod, 0x01, true}, {104 * FramePeriod, 0x01, false}};
+         j.last = {3000, 3000 * FramePeriod, j.last.digest};
+       })},
+      {"another picture at its moment", changed([](Journal& j) { j.last.digest ^= 1; })},
+      {"its moment on another frame", changed([](Journal& j) { j.last.frame += 1; })},
+      {"another build", changed([](Journal& j) { j.header.version = "build-0123456789abcdef"; })},
+      {"another game folder", changed([](Journal& j) { j.header.folder += "-elsewhere"; })},
+      {"other settings of the PC", changed([](Journal& j) { j.header.settings = "cpu=2"; })},
+      {"a factor no Go.Bat gives", changed([](Journal& j) { j.header.command = "1.5 x"; })},
+      {"another program", changed([](Journal& j) { j.header.program = "Zanbrel.Exe"; })},
+      {"the speed utility with a command line", changed([](Journal& j) {
+         j.header.program = "speedset";
+         j.header.command = "1.00";
+       })},
+      {"a data file otherwise", changed([](Journal& j) { j.files.back().digest[0] ^= 1; })},
+      {"no moment", Bytes(JournalHeaderText(read.header))},
       {"nothing", {}},
       {"zeros", std::vector<uint8_t>(size, 0)},
       {"another core's state", std::vector<uint8_t>{'#', '!', 'R', 'Z', 'I', 'P', 'v', 1, 0, 0, 0, 0}},
-      {"a key at another time", written(late)},
-      {"keys that end the program before the state's frame", written(ended)},
-      {"another game's data", written(otherData)},
   };
   std::vector<uint8_t> flipped = good;
-  flipped[40] ^= 0x10;
+  flipped[text.size() / 2] ^= 0x10;
   cases.push_back({"a byte changed", flipped});
-  std::vector<uint8_t> cut(good.begin(), good.begin() + 60);
-  cases.push_back({"cut short", cut});
+  cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 60)});
+  cases.push_back({"its moment's line cut", std::vector<uint8_t>(good.begin(), good.begin() + text.size() - 5)});
   std::vector<uint8_t> trailing = good;
   trailing[size - 1] = 1;
   cases.push_back({"something after its end", trailing});
+  cases.push_back({"larger than a state", std::vector<uint8_t>(size + 1, 0)});
   std::mt19937 random(7);
   std::vector<uint8_t> noise(4096);
   for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
   cases.push_back({"noise", noise});
+  for (const Case& c : cases) ExpectRefused(core, c.bytes, c.what);
 
-  for (const Case& c : cases) {
-    const uint64_t before = Front.lastFrame;
-    Front.log.clear();
-    EXPECT_FALSE(core.unserialize(c.bytes.data(), c.bytes.size())) << c.what;
-    EXPECT_FALSE(Front.log.empty()) << c.what << ": refused without a word";
-    core.run();
-    EXPECT_EQ(Front.lastFrame, before + 1) << c.what << ": the run under way did not go on";
+  // The game folder otherwise than when the state was saved: refused while it is so.
+  const std::string folder = Front.saveFolder + "/zanbrel";
+  struct FolderCase {
+    const char* what;
+    std::string entry;
+    bool there;  // the file is there afterwards, with these bytes
+    std::string bytes;
+  };
+  const std::vector<FolderCase> folderCases = {
+      {"the high-score table changed", "Zanbrel.Hig", true, ReadWholeFile(folder + "/Zanbrel.Hig") + "x"},
+      {"a level changed", "Zanb0002.Rel", true, ReadWholeFile(folder + "/Zanb0002.Rel") + "\n"},
+      {"a level gone", "Zanb0003.Rel", false, ""},
+      {"a level come", "Zanb0099.Rel", true, ReadWholeFile(folder + "/Zanb0001.Rel")},
+  };
+  for (const FolderCase& c : folderCases) {
+    const std::string path = folder + "/" + c.entry;
+    const bool was = fs::exists(path);
+    const std::string before = was ? ReadWholeFile(path) : "";
+    if (c.there) WriteFileBytes(path, c.bytes);
+    else fs::remove(path);
+    ExpectRefused(core, good, c.what);
+    EXPECT_NE(Said().find(c.entry), std::string::npos) << c.what << ": the refusal names no file\n" << Said();
+    if (was) WriteFileBytes(path, before);
+    else fs::remove(path);
   }
   // A sound state still loads.
   EXPECT_TRUE(core.unserialize(good.data(), good.size())) << Said();
