@@ -233,13 +233,19 @@ void PlaySound() {
 }
 
 // ---- States ------------------------------------------------------------------------------------
+// The core's build, read once (a core stripped of its notes is digested whole).
+const std::string& CoreBuild() {
+  static const std::string build = JournalLibraryBuild(reinterpret_cast<const void*>(&CoreBuild));
+  return build;
+}
+
 // The header of a run of the plan in the game folder.
 JournalHeader CoreJournalHeader(const CorePlan& plan) {
   const bool game = plan.program == CoreProgram::Game;
   std::string name = CoreProgramName(plan.program), factor = plan.factor;
   char* arguments[] = {name.data(), factor.data()};
   JournalHeader header;
-  header.version = JournalLibraryBuild(reinterpret_cast<const void*>(&CoreJournalHeader));
+  header.version = CoreBuild();
   header.program = name;
   header.folder = GameFolderPath();
   header.settings = JournalSettingsText(CoreMachineSettings(plan));

@@ -4,21 +4,28 @@
 # 1. RetroArch starts the core with no content and runs a fixed number of frames; its
 #    screenshot is the title picture, pixel for pixel the frame of the same number that the
 #    headless game shows.
+# 2. A state saved by RetroArch and loaded by it: the player presses Enter on the title (typed
+#    into RetroArch's window), and RetroArch, asked through its network commands, saves a state
+#    in the game; a fresh RetroArch loads it and runs on to a fixed number of frames. The state
+#    is the game's journal (the Enter in it), and the screenshot at the end is, pixel for pixel,
+#    the frame the headless game shows at that number given the journal's keys at their times.
+#    RetroArch reads a core's .info, and so lets it save states, only for a core in its cores
+#    folder (as the package installs it): the core is copied into one of the test's own.
 # RetroArch's home, configuration and save folder, and the game folder in it, are the test's own.
-# (RetroArch's own input movies are not replayed here: Debian's RetroArch 1.14 records every
-# input twice in a movie, so a movie plays back other inputs than it recorded, for any core; and
-# it refuses states of a core started without content, whatever the core offers.)
 # Usage: retroarch_test.sh CORE CORE_INFO GAME GAME_DIR
 set -u
 core=$1 core_info=$2 game=$3 game_dir=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/zanbrel-retroarch-XXXXXX") || exit 1
 source "$(dirname "$0")/../hosts/virtual_display.sh"
-need_tools retroarch Xvfb compare identify dbus-run-session
+need_tools retroarch Xvfb compare identify dbus-run-session xdotool python3
 start_virtual_display || fail "Xvfb did not start"
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/saves" "$work/shots" "$work/info" && chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/saves" "$work/shots" "$work/info" "$work/cores" && chmod 700 "$XDG_RUNTIME_DIR"
 cp "$core_info" "$work/info/"
+cp "$core" "$work/cores/" && core=$work/cores/$(basename "$core")
+# A free port for RetroArch's network commands.
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 # The title's sparkles follow the PC's clock: the same clock as the headless run's.
 export PC_CLOCK=10:00:00.00
 cat > "$work/retroarch.cfg" <<CONFIG
@@ -28,6 +35,12 @@ screenshot_directory = "$work/shots"
 system_directory = "$work/saves"
 core_options_path = "$work/options.cfg"
 libretro_info_path = "$work/info"
+libretro_directory = "$work/cores"
+input_driver = "x"
+network_cmd_enable = "true"
+network_cmd_port = "$port"
+savestate_file_compression = "false"
+quit_press_twice = "false"
 global_core_options = "true"
 config_save_on_exit = "false"
 audio_driver = "null"
@@ -79,4 +92,78 @@ printf 'clock 10:00:00.00\nwait 5s\nsnap end\n' > "$work/title.script"
 title_pixels=$(differing_pixels "$work/shots/title.png" "$work/headless/frame-000301.png")
 [ "$title_pixels" = 0 ] || fail "RetroArch's title picture differs from the headless game's frame 301 in $title_pixels pixels"
 
-echo "RetroArch: the title picture as the core showed it"
+
+# RetroArch's network command COMMAND, sent to the run.
+retroarch_command() {
+  python3 -c 'import socket, sys; socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(sys.argv[1].encode(), ("127.0.0.1", int(sys.argv[2])))' "$1" "$port"
+}
+# Waits up to 30 s for a line of RetroArch's log that matches the pattern.
+await_log() {
+  for _ in $(seq 300); do grep -q -- "$1" "$work/retroarch.log" && return 0; kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  tail -20 "$work/retroarch.log"
+  fail "RetroArch never said: $1"
+}
+# A state file's journal: the core's state inside RetroArch's container, from the journal's
+# first line to the zeros after it.
+state_journal() {
+  python3 -c 'import sys; data = open(sys.argv[1], "rb").read(); start = data.find(b"zanbrel-journal ")
+sys.stdout.write(data[start:data.index(b"\0", start)].decode() if start >= 0 else "")' "$1"
+}
+
+# 2. A state saved in the game, and loaded by a fresh RetroArch.
+: >"$work/retroarch.log"
+retroarch_run
+await_log 'game folder'
+window=
+for _ in $(seq 100); do window=$(xdotool search --name RetroArch 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
+[ -n "$window" ] || fail "RetroArch showed no window"
+sleep 2
+xdotool windowfocus "$window"
+xdotool mousemove --window "$window" 100 100
+xdotool keydown Return && sleep 0.1 && xdotool keyup Return
+sleep 2
+retroarch_command SAVE_STATE
+await_log 'Saving state'
+for _ in $(seq 100); do [ -s "$work/saves/Zanbrel.state" ] && break; sleep 0.1; done
+retroarch_command QUIT
+finish_run
+state_journal "$work/saves/Zanbrel.state" > "$work/saved.journal"
+grep -q " 1C d " "$work/saved.journal" || fail "the state holds no Enter: the game never started in it"
+saved_frame=$(awk '/^moment / {print $2}' "$work/saved.journal")
+[ -n "$saved_frame" ] || fail "the state is no journal of the game: $(head -c 200 "$work/saves/Zanbrel.state" | tr -d '\000')"
+
+: >"$work/retroarch.log"
+retroarch_run --max-frames=600 --max-frames-ss --max-frames-ss-path="$work/shots/loaded.png"
+await_log 'game folder'
+sleep 1
+retroarch_command LOAD_STATE
+await_log 'state loaded'
+finish_run
+grep -q "state loaded: $saved_frame frames replayed" "$work/retroarch.log" || fail "RetroArch did not load the state of frame $saved_frame"
+shown=$(sed -n 's/.*closed at frame \([0-9]*\).*/\1/p' "$work/retroarch.log" | tail -1)
+[ -s "$work/shots/loaded.png" ] && [ -n "$shown" ] || fail "RetroArch took no screenshot after the load"
+[ "$shown" -gt "$saved_frame" ] || fail "the game did not go on after the load (frame $shown)"
+# The headless game given the journal's keys at their times, to the frame RetroArch showed.
+python3 -c 'import sys
+print("clock 10:00:00.00")
+at = 0
+for line in open(sys.argv[1]):
+    words = line.split()
+    if words[0] != "key":
+        continue
+    when, code = int(words[1]), int(words[2], 16)
+    if when > at:
+        print("wait %dns" % (when - at))
+    at = when
+    name = "Pause" if code == 0x200 else "#E0%02X" % (code & 0x7F) if code & 0x100 else "#%02X" % code
+    print("down" if words[3] == "d" else "up", name)
+print("wait 30s")' "$work/saved.journal" > "$work/loaded.script"
+rm -rf "$work/headless" && mkdir -p "$work/headless" && cp "$game_dir"/* "$work/headless/"
+(cd "$work/headless" && PC_HOST=headless PC_JOURNAL=off PC_SCRIPT="$work/loaded.script" PC_FILMSNAP="$shown" \
+  PC_CAPTURE="$work/headless" "$game" 1.00 > /dev/null 2>&1)
+frame_file=$work/headless/$(printf 'frame-%06d.png' "$shown")
+[ -s "$frame_file" ] || fail "the headless game kept no frame $shown"
+loaded_pixels=$(differing_pixels "$work/shots/loaded.png" "$frame_file")
+[ "$loaded_pixels" = 0 ] || fail "after RetroArch loaded its state, frame $shown differs from the headless game's in $loaded_pixels pixels"
+
+echo "RetroArch: the title picture as the core showed it; a state RetroArch saved in the game and loaded goes on to the headless game's frame $shown"
