@@ -11,6 +11,11 @@
 #    the frame the headless game shows at that number given the journal's keys at their times.
 #    RetroArch reads a core's .info, and so lets it save states, only for a core in its cores
 #    folder (as the package installs it): the core is copied into one of the test's own.
+# 3. An input recording (a movie) RetroArch makes of the player pressing Enter on the title
+#    replays in RetroArch to the same picture after the same number of frames. Debian's
+#    RetroArch 1.14 writes every input the core asks for twice into a movie and reads it once
+#    on playback, so its own movie plays back twice as fast, for any core; the test replays the
+#    movie with each doubled value taken once (a movie written once a value plays as it is).
 # RetroArch's home, configuration and save folder, and the game folder in it, are the test's own.
 # Usage: retroarch_test.sh CORE CORE_INFO GAME GAME_DIR
 set -u
@@ -92,7 +97,6 @@ printf 'clock 10:00:00.00\nwait 5s\nsnap end\n' > "$work/title.script"
 title_pixels=$(differing_pixels "$work/shots/title.png" "$work/headless/frame-000301.png")
 [ "$title_pixels" = 0 ] || fail "RetroArch's title picture differs from the headless game's frame 301 in $title_pixels pixels"
 
-
 # RetroArch's network command COMMAND, sent to the run.
 retroarch_command() {
   python3 -c 'import socket, sys; socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(sys.argv[1].encode(), ("127.0.0.1", int(sys.argv[2])))' "$1" "$port"
@@ -102,6 +106,16 @@ await_log() {
   for _ in $(seq 300); do grep -q -- "$1" "$work/retroarch.log" && return 0; kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
   tail -20 "$work/retroarch.log"
   fail "RetroArch never said: $1"
+}
+# The player presses Enter in RetroArch's window, once it has been up for a while.
+press_enter() {
+  local window=
+  for _ in $(seq 100); do window=$(xdotool search --name RetroArch 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
+  [ -n "$window" ] || fail "RetroArch showed no window"
+  sleep 2
+  xdotool windowfocus "$window"
+  xdotool mousemove --window "$window" 100 100
+  xdotool keydown Return && sleep 0.1 && xdotool keyup Return
 }
 # A state file's journal: the core's state inside RetroArch's container, from the journal's
 # first line to the zeros after it.
@@ -114,13 +128,7 @@ sys.stdout.write(data[start:data.index(b"\0", start)].decode() if start >= 0 els
 : >"$work/retroarch.log"
 retroarch_run
 await_log 'game folder'
-window=
-for _ in $(seq 100); do window=$(xdotool search --name RetroArch 2>/dev/null | head -1); [ -n "$window" ] && break; sleep 0.1; done
-[ -n "$window" ] || fail "RetroArch showed no window"
-sleep 2
-xdotool windowfocus "$window"
-xdotool mousemove --window "$window" 100 100
-xdotool keydown Return && sleep 0.1 && xdotool keyup Return
+press_enter
 sleep 2
 retroarch_command SAVE_STATE
 await_log 'Saving state'
@@ -133,7 +141,7 @@ saved_frame=$(awk '/^moment / {print $2}' "$work/saved.journal")
 [ -n "$saved_frame" ] || fail "the state is no journal of the game: $(head -c 200 "$work/saves/Zanbrel.state" | tr -d '\000')"
 
 : >"$work/retroarch.log"
-retroarch_run --max-frames=600 --max-frames-ss --max-frames-ss-path="$work/shots/loaded.png"
+retroarch_run --max-frames=450 --max-frames-ss --max-frames-ss-path="$work/shots/loaded.png"
 await_log 'game folder'
 sleep 1
 retroarch_command LOAD_STATE
@@ -166,4 +174,33 @@ frame_file=$work/headless/$(printf 'frame-%06d.png' "$shown")
 loaded_pixels=$(differing_pixels "$work/shots/loaded.png" "$frame_file")
 [ "$loaded_pixels" = 0 ] || fail "after RetroArch loaded its state, frame $shown differs from the headless game's in $loaded_pixels pixels"
 
-echo "RetroArch: the title picture as the core showed it; a state RetroArch saved in the game and loaded goes on to the headless game's frame $shown"
+# 3. A movie of the player pressing Enter, recorded, then played back.
+: >"$work/retroarch.log"
+retroarch_run -R "$work/movie.bsv" --max-frames=450 --max-frames-ss --max-frames-ss-path="$work/shots/recorded.png"
+await_log 'game folder'
+press_enter
+finish_run
+[ -s "$work/shots/recorded.png" ] && [ -s "$work/movie.bsv" ] || fail "RetroArch recorded no movie"
+[ "$(differing_pixels "$work/shots/recorded.png" "$work/shots/title.png")" != 0 ] || fail "the recorded run never left the title"
+# The movie: a header of four 32-bit words (the last the size of the state after it), then
+# the inputs, 16-bit each; the core asks for 16 a frame (its 14 buttons and the left stick's
+# two axes).
+python3 -c 'import struct, sys
+data = open(sys.argv[1], "rb").read()
+start = 16 + struct.unpack("<4I", data[:16])[3]
+inputs = data[start:]
+count, frames = len(inputs) // 2, int(sys.argv[3])
+if count == 2 * 16 * frames:  # each value written twice
+    inputs = b"".join(inputs[i:i + 2] for i in range(0, len(inputs), 4))
+elif count != 16 * frames:
+    sys.exit("the movie holds %d inputs for %d frames" % (count, frames))
+open(sys.argv[2], "wb").write(data[:start] + inputs)' "$work/movie.bsv" "$work/replayed.bsv" 450 || fail "the movie is not one of the core's inputs"
+: >"$work/retroarch.log"
+retroarch_run -P "$work/replayed.bsv" --max-frames=450 --max-frames-ss --max-frames-ss-path="$work/shots/replayed.png"
+finish_run
+grep -q 'movie playback' "$work/retroarch.log" || fail "RetroArch did not play the movie back"
+[ -s "$work/shots/replayed.png" ] || fail "RetroArch took no screenshot of the movie's playback"
+replayed_pixels=$(differing_pixels "$work/shots/recorded.png" "$work/shots/replayed.png")
+[ "$replayed_pixels" = 0 ] || fail "the movie's playback differs from its recording in $replayed_pixels pixels"
+
+echo "RetroArch: the title picture as the core showed it; a state RetroArch saved in the game and loaded goes on to the headless game's frame $shown; a movie RetroArch recorded replays to the same picture"
