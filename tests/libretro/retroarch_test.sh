@@ -132,7 +132,9 @@ press_enter
 sleep 2
 retroarch_command SAVE_STATE
 await_log 'Saving state'
-for _ in $(seq 100); do [ -s "$work/saves/Zanbrel.state" ] && break; sleep 0.1; done
+# RetroArch writes the state in the background: the whole of it, as its log said, is there first.
+state_bytes=$(sed -n 's/.*Saving state ".*", \([0-9]*\) bytes.*/\1/p' "$work/retroarch.log" | tail -1)
+for _ in $(seq 100); do [ "$(stat -c %s "$work/saves/Zanbrel.state" 2>/dev/null)" = "$state_bytes" ] && break; sleep 0.1; done
 retroarch_command QUIT
 finish_run
 state_journal "$work/saves/Zanbrel.state" > "$work/saved.journal"
