@@ -1,10 +1,11 @@
 // The libretro core against the headless host on the same demo (the whole game of
 // tests/demos/game.script, its keys at the frames they fall in, as the core's test gives them):
-// the CPU time a frame takes in each, and how fast a save state of the demo's last frame (the
-// run's journal) loads into a fresh core by replay, and what that makes of the longest journal
-// a state may hold. Prints the figures.
+// the CPU time a frame takes in each, and how fast a save state of the demo's game (the run's
+// journal, the last saved before the game writes its table) loads into a fresh core by replay,
+// and what that makes of the longest journal a state may hold. Prints the figures.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -72,14 +73,25 @@ int main() {
   const std::string tableBefore = ReadWholeFile(table);
   CoreFrontend core;
   if (!OpenCore(core, error) || !StartCore(core)) return Fail("cannot open the core: " + error);
-  const double coreStart = ProcessCpuSeconds();
-  RunCoreTo(core, film.framesShown);
-  const double coreCpu = ProcessCpuSeconds() - coreStart;
+  // A state is saved every few seconds of play, outside the time measured; the last one the
+  // core gives (none is saved once the game has written its table) is loaded below.
+  std::vector<uint8_t> state(core.serializeSize()), saving(state.size());
+  bool saved = false;
+  uint64_t savedFrame = 0;
+  double coreCpu = 0;
+  for (uint64_t frame = 250; Front.lastFrame < film.framesShown && !Front.shutdown; frame += 250) {
+    const double start = ProcessCpuSeconds();
+    RunCoreTo(core, std::min<uint64_t>(frame, film.framesShown));
+    coreCpu += ProcessCpuSeconds() - start;
+    if (core.serialize(saving.data(), saving.size())) {
+      state.swap(saving);
+      saved = true;
+      savedFrame = Front.lastFrame;
+    }
+  }
   const uint64_t frames = Front.lastFrame;
   DemoFilm shown;
   const bool same = ReadRunFilm(FilmText(), shown) && shown.digest == film.digest;
-  std::vector<uint8_t> state(core.serializeSize());
-  const bool saved = core.serialize(state.data(), state.size());
   CloseCore(core);
 
   Front.keysByRun.clear();
@@ -99,11 +111,11 @@ int main() {
   std::printf("  core      %7.1f us CPU a frame (%.2f s)\n", coreCpu / frames * 1e6, coreCpu);
   std::printf("  headless  %7.1f us CPU a frame (%.2f s, the whole process)\n", headlessCpu / film.framesShown * 1e6,
               headlessCpu);
-  const double pace = frames / loadSeconds / (1e9 / FramePeriod);
+  const double pace = savedFrame / loadSeconds / (1e9 / FramePeriod);
   std::printf("  a state of frame %llu (its journal: %zu bytes of the state's %zu) loads by replay in %.3f s:\n",
-              static_cast<unsigned long long>(frames), std::strlen(reinterpret_cast<const char*>(state.data())),
+              static_cast<unsigned long long>(savedFrame), std::strlen(reinterpret_cast<const char*>(state.data())),
               state.size(), loadSeconds);
   std::printf("    %.0f frames a second, %.0f times the game's pace; the longest journal (%.0f h of play) in about %.0f s\n",
-              frames / loadSeconds, pace, LongestJournal / 3600e9, LongestJournal / 1e9 / pace);
+              savedFrame / loadSeconds, pace, LongestJournal / 3600e9, LongestJournal / 1e9 / pace);
   return 0;
 }

@@ -37,6 +37,7 @@ VirtualTime TurnTime = 0;
 VirtualTime LastLook = NeverTime;
 uint64_t LooksHere = 0;  // looks for input at the moment of LastLook
 bool Quitting = false;
+bool WroteFiles = false;
 bool Ended = true;
 int EndCode = 0;
 Frame Shown;
@@ -135,6 +136,13 @@ void CoreSound(const int16_t* samples, size_t count) {
 
 void CoreOutput(const char* text, size_t length) { std::fwrite(text, 1, length, stderr); }
 
+// A file the program opens for writing (the high-score table, Go.Bat) is written for good.
+void (*FileListenerBefore)(const std::string& entry, bool writing) = nullptr;
+void CoreFileOpened(const std::string& entry, bool writing) {
+  if (writing) WroteFiles = true;
+  if (FileListenerBefore) FileListenerBefore(entry, writing);
+}
+
 // The program's end: the turn goes back to the frontend for good, and the thread ends here.
 [[noreturn]] void EndPcThread(int exitCode) {
   EndCode = exitCode;
@@ -169,6 +177,10 @@ void PowerOnCorePc() {
 
 void RunPc() {
   PowerOnCorePc();
+  if (FileOpenListener != CoreFileOpened) {  // once in the process, whatever it powers on again
+    FileListenerBefore = FileOpenListener;
+    FileOpenListener = CoreFileOpened;
+  }
   if (Plan.program == CoreProgram::Game) ProgramMain();
   else SpeedsetMain();
   Halt(0);
@@ -207,6 +219,7 @@ bool StartPc(const CorePlan& plan, const Journal* replay) {
   LastLook = NeverTime;
   LooksHere = 0;
   Quitting = false;
+  WroteFiles = false;
   Ended = false;
   EndCode = 0;
   Shown = Frame{};
@@ -238,6 +251,7 @@ void RunCoreTurn(const std::vector<CoreKey>& keys) {
 }
 
 bool CoreProgramEnded() { return Ended; }
+bool CoreProgramWroteFiles() { return WroteFiles; }
 int CoreExitCode() { return EndCode; }
 
 void StopCorePc() {

@@ -52,6 +52,9 @@ void RunCoreTurn(const std::vector<CoreKey>& keys);
 // The program has ended (its exit code), or no PC was started.
 bool CoreProgramEnded();
 int CoreExitCode();
+// The program under way has opened a file of its folder for writing since it started: a replay
+// from power-on to a moment after that would write it again.
+bool CoreProgramWroteFiles();
 // Ends the program under way through its exit chain, as closing a window does, and waits for
 // its thread. Nothing when none runs.
 void StopCorePc();

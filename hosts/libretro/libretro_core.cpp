@@ -416,6 +416,14 @@ RETRO_API size_t retro_serialize_size() { return StateBytes; }
 
 RETRO_API bool retro_serialize(void* data, size_t size) {
   if (!Loaded || CoreProgramEnded() || size < StateBytes) return false;
+  // As the native journal ends where the game writes for good, so do the states of a run.
+  if (CoreProgramWroteFiles()) {
+    const std::string why = std::string("no save state once ") + CoreProgramName(CoreRunPlan().program) +
+                            " has written into its folder (a load would write it again): the next start can be saved again";
+    Say(RETRO_LOG_ERROR, "%s", why.c_str());
+    Show(why + ".");
+    return false;
+  }
   std::string bytes;
   if (!WriteCoreState(RunJournal(), bytes)) {
     Say(RETRO_LOG_ERROR, "the run is too long for a save state");

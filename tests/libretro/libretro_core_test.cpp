@@ -246,6 +246,33 @@ TEST(CoreStateTest, AStateSavedWhileThePauseKeyHoldsTheGameGoesOnTheSame) {
   EXPECT_TRUE(CloseCore(core));
 }
 
+// As the native journal ends where the game writes for good, no state is saved once the game
+// has written its high-score table (a load would replay the write); the next start saves again.
+TEST(CoreStateTest, NoStateIsSavedOnceTheGameHasWrittenItsTable) {
+  WorkFolder work;
+  FramedDemo demo;
+  std::string error;
+  ASSERT_TRUE(FrameDemo(DemoFolder + "/game.script", work.path, demo, error)) << error;
+  PrepareCoreFolder(work.path, demo.level);
+  const std::string table = Front.saveFolder + "/zanbrel/Zanbrel.Hig", before = ReadWholeFile(table);
+  Front.keysByRun = demo.keys;
+  CoreFrontend core;
+  ASSERT_TRUE(OpenCore(core, error)) << error;
+  ASSERT_TRUE(StartCore(core));
+  std::vector<uint8_t> state(core.serializeSize());
+  RunCoreTo(core, demo.firstKeyFrame + 10);
+  EXPECT_TRUE(core.serialize(state.data(), state.size())) << Said();
+  RunCoreTo(core, demo.film.framesShown);
+  ASSERT_NE(ReadWholeFile(table), before) << "the demo's game ends with its result in the table";
+  Front.log.clear();
+  EXPECT_FALSE(core.serialize(state.data(), state.size()));
+  EXPECT_NE(Said().find("no save state"), std::string::npos) << Said();
+  core.reset();
+  core.run();
+  EXPECT_TRUE(core.serialize(state.data(), state.size())) << Said();
+  EXPECT_TRUE(CloseCore(core));
+}
+
 // The game speed of the core's options slows the game at its next start on top of Go.Bat's
 // factor, as the native start does: at 50 % the game's command line is that factor times two,
 // the film is the headless game's given that factor for the same keys at the same frames, the
