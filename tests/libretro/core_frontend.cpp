@@ -112,6 +112,7 @@ int RunHeadless(const std::string& folder, const std::string& script, const std:
     setenv("PC_SCRIPT", script.c_str(), 1);
     setenv("PC_CAPTURE", folder.c_str(), 1);
     setenv("PC_FILM", film.c_str(), 1);
+    setenv("PC_JOURNAL", "off", 1);  // a film of keys given, nothing to resume: no journal in the user's store
     if (record.empty()) unsetenv("PC_RECORD");
     else setenv("PC_RECORD", record.c_str(), 1);
     for (const char* unset : {"PC_CPU", "PC_HEAP", "PC_VIDEO", "PC_SOUNDBLASTER", "PC_CLOCK", "PC_TIMEOUT",
