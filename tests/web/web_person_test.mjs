@@ -119,11 +119,11 @@ await runPageTest(async () => {
 
   // A gamepad used here is listened for always; else the page looks for one in spells of
   // listening (the browser reads its devices only then), and left alone it stops looking until
-  // the mouse moves on it. (Spells of 100 ms every 800, for 2 s.)
+  // the mouse moves on it. (Spells of 100 ms every 1600, for 4 s.)
   const pads = () => page.evaluate('(t => ({looking: t.padLooking, listening: t.padListening}))(window.zanbrelTimes)');
-  const padAddress = `${server.url}?test&padListenSpan=2000&padSpellEvery=800`;
+  const padAddress = `${server.url}?test&padListenSpan=4000&padSpellEvery=1600`;
   await page.navigate(padAddress);
-  await page.evaluate('new Promise((resolve) => setTimeout(resolve, 2500))');  // past the span
+  await page.evaluate('new Promise((resolve) => setTimeout(resolve, 4500))');  // past the span
   check((await pads()).listening, 'once a gamepad has been used, the page listens for one always');
   await page.evaluate("localStorage.removeItem('zanbrel-gamepad')");
   await page.navigate(padAddress);

@@ -264,11 +264,11 @@ function watchGamepads() {
 // to the front or the mouse moves or clicks on it (keys and touches are someone playing with
 // those); and then it listens in spells, PadSpell of every PadSpellEvery, the first at once,
 // so a button held or pressed a few times is found within seconds at a small share of the
-// cost. A pad found goes on being read (watchGamepads). The test mode may shorten the span and
+// cost (each spell costs the browser more than its length: it sets up its reading anew). A pad found goes on being read (watchGamepads). The test mode may shorten the span and
 // the spells (?padListenSpan=ms, ?padSpellEvery=ms).
 const PadListenSpan = test && query.has('padListenSpan') ? Number(query.get('padListenSpan')) : 60000;
-const PadSpellEvery = test && query.has('padSpellEvery') ? Number(query.get('padSpellEvery')) : 4000;
-const PadSpell = PadSpellEvery / 8;
+const PadSpellEvery = test && query.has('padSpellEvery') ? Number(query.get('padSpellEvery')) : 8000;
+const PadSpell = PadSpellEvery / 16;
 const PadSeenKey = 'zanbrel-gamepad';
 let padListening = false, padSeen = false, someoneTimer = null;
 let padSpellTimer = null, inPadSpell = false;
