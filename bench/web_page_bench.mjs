@@ -6,8 +6,8 @@
 // - the share of one core the whole browser takes (every process of it) while the title
 //   stands (while the page still looks for a gamepad, as it does for a while after its
 //   opening and each input, and then left alone), and while the play loop runs, each beside
-//   the bare page at the same picture rate (while playing, also with a tone played through an
-//   audio worklet);
+//   the bare page at the same picture rate (standing, over the same stretches of the browser's
+//   life; while playing, also with a tone played through an audio worklet);
 // - the PC's pace while playing (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
 import {readdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -92,7 +92,7 @@ async function measureSpan(browser, page, picturesExpression, wakeUpsExpression 
     wakeUps: ((await page.evaluate(wakeUpsExpression)) - wakeUpsBefore) / wall, wall};
 }
 
-async function barePage(url, rate, sound = false, span = seconds) {
+async function barePage(url, rate, sound = false) {
   const browser = await startChromium();
   try {
     const page = await openPage(browser);
@@ -101,7 +101,27 @@ async function barePage(url, rate, sound = false, span = seconds) {
       await page.send('Input.dispatchMouseEvent', {type, x: 5, y: 5, button: 'left', clickCount: 1});
     }
     await sleep(1000);
-    return await measureSpan(browser, page, 'window.pictures', '0', span);
+    return await measureSpan(browser, page, 'window.pictures');
+  } finally {
+    await browser.close();
+  }
+}
+
+// The bare page at `rate` pictures a second, standing over the same stretches of the browser's
+// life as the page was measured ({from: seconds after its opening, span}): a browser does work
+// of its own in its first minute.
+async function bareStanding(url, rate, stretches) {
+  const browser = await startChromium();
+  try {
+    const page = await openPage(browser);
+    const opened = Date.now();
+    await page.navigate(`${url}bare.html?rate=${rate}`);
+    const shares = [];
+    for (const {from, span} of stretches) {
+      await sleep(Math.max(0, from * 1000 - (Date.now() - opened)));
+      shares.push(await measureSpan(browser, page, 'window.pictures', '0', span));
+    }
+    return shares;
   } finally {
     await browser.close();
   }
@@ -155,16 +175,19 @@ try {
   console.log(`the same, ${Latency} ms a request:               ${await firstPictures(slow.url, FirstRuns)}`);
   const browser = await startChromium();
   let watched, title, play, paced;
+  const stretches = [];
   try {
     const page = await openPage(browser);
+    const opened = Date.now();
+    const stretch = (span) => { stretches.push({from: (Date.now() - opened) / 1000, span}); return span; };
     await page.navigate(server.url + '?program=Zanbrel');
     await page.waitFor('window.zanbrelTimes.firstPicture', 30);
     await sleep(10000);  // the title has faded in, and the browser has compiled the PC's hot code
     // (Within the page's first minute, whatever the seconds asked for.)
-    watched = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps', Math.min(StandingSpans * seconds, 40));
+    watched = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps', stretch(Math.min(StandingSpans * seconds, 40)));
     // Left alone, the page stops looking for a gamepad (and the browser reading its devices).
     await page.waitFor('window.zanbrelTimes.padLooking === false', 90);
-    title = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps', StandingSpans * seconds);
+    title = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps', stretch(StandingSpans * seconds));
     // Enter on the title; the level fades in; then the play loop alone.
     await page.key('down', 'Enter', 'Enter');
     await sleep(50);
@@ -176,10 +199,10 @@ try {
   } finally {
     await browser.close();
   }
-  const bareTitle = await barePage(server.url, Math.round(title.rate), false, StandingSpans * seconds);
+  const [bareWatched, bareTitle] = await bareStanding(server.url, Math.round(title.rate), stretches);
   const barePlay = await barePage(server.url, Math.round(play.rate));
   const barePlaySound = await barePage(server.url, Math.round(play.rate), true);
-  console.log(`title, the page looking for a gamepad:      ${watched.share.toFixed(2)} % of a core (${watched.rate.toFixed(1)} pictures/s, ${watched.wakeUps.toFixed(0)} waits/s); bare page ${bareTitle.share.toFixed(2)} %: ${(watched.share / bareTitle.share).toFixed(2)} times`);
+  console.log(`title, the page looking for a gamepad:      ${watched.share.toFixed(2)} % of a core (${watched.rate.toFixed(1)} pictures/s, ${watched.wakeUps.toFixed(0)} waits/s); bare page ${bareWatched.share.toFixed(2)} %: ${(watched.share / bareWatched.share).toFixed(2)} times`);
   console.log(`title standing, the whole browser:           ${title.share.toFixed(2)} % of a core (${title.rate.toFixed(1)} pictures/s, ${title.wakeUps.toFixed(0)} waits/s); bare page ${bareTitle.share.toFixed(2)} %: ${(title.share / bareTitle.share).toFixed(2)} times`);
   console.log(`playing, the whole browser:                  ${play.share.toFixed(1)} % of a core (${play.rate.toFixed(1)} pictures/s, ${play.wakeUps.toFixed(0)} waits/s); bare page ${barePlay.share.toFixed(1)} % (${barePlay.rate.toFixed(1)} pictures/s): ${(play.share / barePlay.share).toFixed(2)} times`);
   console.log(`the bare page playing a tone:                ${barePlaySound.share.toFixed(1)} %: the game ${(play.share / barePlaySound.share).toFixed(2)} times`);

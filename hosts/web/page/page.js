@@ -256,16 +256,17 @@ function watchGamepads() {
 }
 
 // Listening for a gamepad keeps the browser reading its devices some 250 times a second (in
-// Chromium over half a percent of a core, whatever the page does), and nothing else finds one: a
-// browser shows a page a gamepad once one of its buttons is pressed while the page listens. So
+// Chromium over half a percent of a core, whatever the page does), and nothing else finds one:
+// a browser shows a page a gamepad once one of its buttons is pressed while the page listens. So
 // the page listens all the time only once a gamepad has been used here (the browser keeps
 // that), as a gamepad's player may do nothing else. Otherwise it looks for a gamepad only while
 // one could be taken up: while the page is not paused, for PadListenSpan after it opens, comes
 // to the front or the mouse moves or clicks on it (keys and touches are someone playing with
 // those); and then it listens in spells, PadSpell of every PadSpellEvery, the first at once,
 // so a button held or pressed a few times is found within seconds at a small share of the
-// cost (each spell costs the browser more than its length: it sets up its reading anew). A pad found goes on being read (watchGamepads). The test mode may shorten the span and
-// the spells (?padListenSpan=ms, ?padSpellEvery=ms).
+// cost (each spell costs the browser more than its length: it sets up its reading anew). A pad
+// found goes on being read (watchGamepads). The test mode may shorten the span and the spells
+// (?padListenSpan=ms, ?padSpellEvery=ms).
 const PadListenSpan = test && query.has('padListenSpan') ? Number(query.get('padListenSpan')) : 60000;
 const PadSpellEvery = test && query.has('padSpellEvery') ? Number(query.get('padSpellEvery')) : 8000;
 const PadSpell = PadSpellEvery / 16;
