@@ -4,10 +4,10 @@
 //   in), with every answer of the server 40 ms late (a network's round trip), and without,
 //   beside the bare page's first picture on its canvas (five of each, in turns);
 // - the share of one core the whole browser takes (every process of it) while the title
-//   stands (while the page still listens for a gamepad, as it does for a while after its
+//   stands (while the page still looks for a gamepad, as it does for a while after its
 //   opening and each input, and then left alone), and while the play loop runs, each beside
-//   the bare page at the same picture rate (while playing, also with a tone played through an
-//   audio worklet);
+//   the bare page at the same picture rate (standing, over the same stretches of the browser's
+//   life; while playing, also with a tone played through an audio worklet);
 // - the PC's pace while playing (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
 import {readdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -76,12 +76,16 @@ window.addEventListener('pointerdown', async () => {
 });
 </script></body></html>`;
 
-// The share of a core the whole browser takes over the span, and the pictures put meanwhile.
-async function measureSpan(browser, page, picturesExpression, wakeUpsExpression = '0') {
+// A standing page costs a few tenths of a percent of a core, and a process's time is counted in
+// hundredths of a second: spans of the standing title are this many times as long.
+const StandingSpans = 3;
+
+// The share of a core the whole browser takes over `span` seconds, and the pictures put meanwhile.
+async function measureSpan(browser, page, picturesExpression, wakeUpsExpression = '0', span = seconds) {
   const cpuBefore = treeCpuSeconds(browser.pid), picturesBefore = await page.evaluate(picturesExpression);
   const wakeUpsBefore = await page.evaluate(wakeUpsExpression);
   const start = Date.now();
-  await sleep(seconds * 1000);
+  await sleep(span * 1000);
   const wall = (Date.now() - start) / 1000;
   return {share: 100 * (treeCpuSeconds(browser.pid) - cpuBefore) / wall,
     rate: ((await page.evaluate(picturesExpression)) - picturesBefore) / wall,
@@ -98,6 +102,26 @@ async function barePage(url, rate, sound = false) {
     }
     await sleep(1000);
     return await measureSpan(browser, page, 'window.pictures');
+  } finally {
+    await browser.close();
+  }
+}
+
+// The bare page at `rate` pictures a second, standing over the same stretches of the browser's
+// life as the page was measured ({from: seconds after its opening, span}): a browser does work
+// of its own in its first minute.
+async function bareStanding(url, rate, stretches) {
+  const browser = await startChromium();
+  try {
+    const page = await openPage(browser);
+    const opened = Date.now();
+    await page.navigate(`${url}bare.html?rate=${rate}`);
+    const shares = [];
+    for (const {from, span} of stretches) {
+      await sleep(Math.max(0, from * 1000 - (Date.now() - opened)));
+      shares.push(await measureSpan(browser, page, 'window.pictures', '0', span));
+    }
+    return shares;
   } finally {
     await browser.close();
   }
@@ -151,15 +175,19 @@ try {
   console.log(`the same, ${Latency} ms a request:               ${await firstPictures(slow.url, FirstRuns)}`);
   const browser = await startChromium();
   let watched, title, play, paced;
+  const stretches = [];
   try {
     const page = await openPage(browser);
+    const opened = Date.now();
+    const stretch = (span) => { stretches.push({from: (Date.now() - opened) / 1000, span}); return span; };
     await page.navigate(server.url + '?program=Zanbrel');
     await page.waitFor('window.zanbrelTimes.firstPicture', 30);
     await sleep(10000);  // the title has faded in, and the browser has compiled the PC's hot code
-    watched = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps');
-    // Left alone, the page stops listening for a gamepad (and the browser reading its devices).
-    await page.waitFor('window.zanbrelTimes.padListening === false', 90);
-    title = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps');
+    // (Within the page's first minute, whatever the seconds asked for.)
+    watched = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps', stretch(Math.min(StandingSpans * seconds, 40)));
+    // Left alone, the page stops looking for a gamepad (and the browser reading its devices).
+    await page.waitFor('window.zanbrelTimes.padLooking === false', 90);
+    title = await measureSpan(browser, page, 'window.zanbrelTimes.pictures', 'window.zanbrelTimes.wakeUps', stretch(StandingSpans * seconds));
     // Enter on the title; the level fades in; then the play loop alone.
     await page.key('down', 'Enter', 'Enter');
     await sleep(50);
@@ -171,11 +199,11 @@ try {
   } finally {
     await browser.close();
   }
-  const bareTitle = await barePage(server.url, Math.round(title.rate));
+  const [bareWatched, bareTitle] = await bareStanding(server.url, Math.round(title.rate), stretches);
   const barePlay = await barePage(server.url, Math.round(play.rate));
   const barePlaySound = await barePage(server.url, Math.round(play.rate), true);
-  console.log(`title, the page listening for a gamepad:     ${watched.share.toFixed(1)} % of a core (${watched.rate.toFixed(1)} pictures/s, ${watched.wakeUps.toFixed(0)} waits/s)`);
-  console.log(`title standing, the whole browser:           ${title.share.toFixed(1)} % of a core (${title.rate.toFixed(1)} pictures/s, ${title.wakeUps.toFixed(0)} waits/s); bare page ${bareTitle.share.toFixed(1)} %`);
+  console.log(`title, the page looking for a gamepad:      ${watched.share.toFixed(2)} % of a core (${watched.rate.toFixed(1)} pictures/s, ${watched.wakeUps.toFixed(0)} waits/s); bare page ${bareWatched.share.toFixed(2)} %: ${(watched.share / bareWatched.share).toFixed(2)} times`);
+  console.log(`title standing, the whole browser:           ${title.share.toFixed(2)} % of a core (${title.rate.toFixed(1)} pictures/s, ${title.wakeUps.toFixed(0)} waits/s); bare page ${bareTitle.share.toFixed(2)} %: ${(title.share / bareTitle.share).toFixed(2)} times`);
   console.log(`playing, the whole browser:                  ${play.share.toFixed(1)} % of a core (${play.rate.toFixed(1)} pictures/s, ${play.wakeUps.toFixed(0)} waits/s); bare page ${barePlay.share.toFixed(1)} % (${barePlay.rate.toFixed(1)} pictures/s): ${(play.share / barePlay.share).toFixed(2)} times`);
   console.log(`the bare page playing a tone:                ${barePlaySound.share.toFixed(1)} %: the game ${(play.share / barePlaySound.share).toFixed(2)} times`);
   console.log(`virtual seconds per wall second, playing:    ${paced.toFixed(3)}`);

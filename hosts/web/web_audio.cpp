@@ -20,10 +20,14 @@ std::vector<int16_t> Samples;  // the slice's sound so far
 uint32_t Rate = 0;
 double SilentFor = SilenceBeforeSleep;  // seconds of silence since the last sound
 
+// The context the page made for this program while it loaded (the browser's first takes long
+// to set up), else one made now.
 EM_JS(int, OpenPageAudio, (), {
   const AudioContextType = window.AudioContext || window.webkitAudioContext;
-  if (!AudioContextType) return 0;
-  const context = new AudioContextType();
+  const made = Module.audioContext;
+  Module.audioContext = null;
+  if (!made && !AudioContextType) return 0;
+  const context = made || new AudioContextType();
   const audio = Module.audio = {context: context, next: 0, node: null, allowed: false, paused: false};
   const times = Module.pageTimes || {};
   const showState = () => { times.audioState = context.state; };

@@ -18,14 +18,17 @@ namespace {
 constexpr const char* GameFolder = "/zanbrel";
 constexpr int SettleTimeOut = 5000;  // ms a program's end waits for a save under way
 
-// state: 0 while busy, 1 done, -1 failed (the reason is on the page).
+// state: 0 while busy, 1 done, -1 failed (the reason is on the page); `settled` resolves when
+// it is no longer 0.
 EM_JS(void, StartPageFiles, (const char* folderName), {
   const folder = UTF8ToString(folderName);
   const storage = window.zanbrelStorage;
-  const files = Module.files = {state: 0};
+  let settle;
+  const files = Module.files = {state: 0, settled: new Promise((resolve) => { settle = resolve; })};
   const notice = (text) => { if (Module.showNotice) Module.showNotice(text); };
   const fail = (why) => {
     files.state = -1;
+    settle();
     notice('The game files could not be set up: ' + why);
   };
   const same = (a, b) => !!a && !!b && a.length == b.length && a.every((byte, i) => byte == b[i]);
@@ -86,18 +89,22 @@ EM_JS(void, StartPageFiles, (const char* folderName), {
       return result;
     };
     files.state = 1;
-  })();
+    settle();
+  })().catch((problem) => fail(String(problem && problem.message || problem)));
 });
 
-EM_JS(int, PageFilesState, (), { return Module.files.state; });
+// Waits for the folder to be set up (the page's storage and the game's data); its state then.
+EM_JS(int, AwaitPageFiles, (), {
+  return Asyncify.handleSleep((wakeUp) => {
+    Module.files.settled.then(() => callUserCallback(() => wakeUp(Module.files.state)));
+  });
+});
 EM_JS(int, PageFilesSaving, (), { return window.zanbrelStorage.busy() ? 1 : 0; });
 }  // namespace
 
 bool OpenWebFiles() {
   StartPageFiles(GameFolder);
-  int state;
-  while ((state = PageFilesState()) == 0) emscripten_sleep(10);
-  if (state < 0) return false;
+  if (AwaitPageFiles() < 0) return false;
   std::error_code error;
   std::filesystem::current_path(GameFolder, error);
   return !error;

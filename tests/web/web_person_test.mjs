@@ -105,6 +105,9 @@ await runPageTest(async () => {
     keys: gamepadOf(page),
     onSnap: async (name) => {
       if (name === 'title') {
+        // The browser tells of a gamepad while the page listens: until one has been used here,
+        // in spells.
+        await page.waitFor('window.zanbrelTimes.padListening', 10);
         await page.evaluate("window.dispatchEvent(new Event('gamepadconnected'))");
         const picture = await rectOf(page, '#screen');
         const controls = await rectOf(page, '#touch-steer');
@@ -114,19 +117,32 @@ await runPageTest(async () => {
     },
   });
 
-  // A gamepad used here is listened for always; else, left alone, the page stops listening (and
-  // the browser reading its devices) until the mouse moves on it.
-  const listening = () => page.evaluate('window.zanbrelTimes.padListening');
-  const padAddress = `${server.url}?test&padListenSpan=300`;
+  // A gamepad used here is listened for always; else the page looks for one in spells of
+  // listening (the browser reads its devices only then), and left alone it stops looking until
+  // the mouse moves on it. (Spells of 100 ms every 1600, for 4 s.)
+  const pads = () => page.evaluate('(t => ({looking: t.padLooking, listening: t.padListening}))(window.zanbrelTimes)');
+  const padAddress = `${server.url}?test&padListenSpan=4000&padSpellEvery=1600`;
   await page.navigate(padAddress);
-  await page.evaluate('new Promise((resolve) => setTimeout(resolve, 600))');  // past the span
-  check(await listening(), 'once a gamepad has been used, the page listens for one always');
+  await page.evaluate('new Promise((resolve) => setTimeout(resolve, 4500))');  // past the span
+  check((await pads()).listening, 'once a gamepad has been used, the page listens for one always');
   await page.evaluate("localStorage.removeItem('zanbrel-gamepad')");
   await page.navigate(padAddress);
-  check(await listening(), 'opened, the page listens for a gamepad');
-  await page.waitFor('window.zanbrelTimes.padListening === false', 10);
+  const spells = JSON.parse(await page.evaluate(`new Promise((resolve) => {
+    const seen = [];
+    const look = () => {
+      const t = window.zanbrelTimes;
+      if (!seen.length || seen[seen.length - 1][1] !== t.padListening || !t.padLooking) seen.push([t.padLooking, t.padListening]);
+      if (t.padLooking) setTimeout(look, 10); else resolve(JSON.stringify(seen));
+    };
+    look();
+  })`));
+  const shown = JSON.stringify(spells);
+  check(spells.filter(([, listening]) => listening).length >= 2 &&
+        spells.some(([looking, listening]) => looking && !listening) && spells.at(-1).join() === 'false,false',
+    `opened, the page listens for a gamepad in spells, then stops looking (${shown})`);
   await page.send('Input.dispatchMouseEvent', {type: 'mouseMoved', x: 20, y: 20});
-  check(await listening(), 'the mouse moved, the page listens for a gamepad again');
+  const moved = await pads();
+  check(moved.looking && moved.listening, `the mouse moved, the page listens for a gamepad again (${JSON.stringify(moved)})`);
 
   // Settings of the address the PC refuses, each value taken whole: the line the native
   // program says for the same value (or, for a NUL byte, which no environment holds, the

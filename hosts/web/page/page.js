@@ -39,9 +39,9 @@ window.zanbrelTest = test;
 // seconds of sound played and of the PC's sound not silent, the loudest sample played (1 is
 // full scale, after the page's volume), the pictures put on the canvas, and the
 // sound device's state, how often the PC's host waited for the page, and whether the page
-// listens for a gamepad.
+// looks for a gamepad and whether it listens for one now.
 const times = window.zanbrelTimes = {firstPicture: null, programStart: null, virtualTime: 0,
-  soundSeconds: 0, soundHeard: 0, soundPeak: 0, pictures: 0, audioState: 'none', wakeUps: 0, padListening: false};
+  soundSeconds: 0, soundHeard: 0, soundPeak: 0, pictures: 0, audioState: 'none', wakeUps: 0, padLooking: false, padListening: false};
 
 function showNotice(text) {
   notice.textContent = text;
@@ -60,7 +60,8 @@ function loadScript(name) {
 }
 
 // What the page's head asked for at once, for the program its address names (index.html): the
-// program's WebAssembly compiled (null where it could not be) and the answer for the game's data.
+// program's WebAssembly compiled (null where it could not be), the answer for the game's data
+// and the sound's context (the program takes it once).
 const early = window.zanbrelEarly || null;
 let earlyData = early && early.data;
 
@@ -98,9 +99,20 @@ function watchFirstPicture() {
   for (let i = 0; i < pixels.length; i += 4) {
     if (pixels[i] || pixels[i + 1] || pixels[i + 2]) {
       times.firstPicture = performance.now();
+      registerServiceWorker();
       return;
     }
   }
+}
+
+// The service worker keeps the page's files for visits without the network. Its setup fetches
+// every file once more, so a page opened on a program registers it only once the program's
+// first picture is shown (or the program ended).
+let workerWanted = 'serviceWorker' in navigator && !test && location.protocol != 'file:';
+function registerServiceWorker() {
+  if (!workerWanted) return;
+  workerWanted = false;
+  navigator.serviceWorker.register('service_worker.js').catch(() => {});
 }
 
 // ---- The picture's size ---------------------------------------------------------------------
@@ -231,6 +243,7 @@ function watchGamepads() {
   if (padsWatched) return;
   padsWatched = true;
   keepPadSeen();
+  listenForPads();  // from now on, always
   const look = () => {
     readGamepads();
     if (padHeld.size || [...(navigator.getGamepads ? navigator.getGamepads() : [])].some((pad) => pad && pad.connected)) {
@@ -243,23 +256,52 @@ function watchGamepads() {
 }
 
 // Listening for a gamepad keeps the browser reading its devices some 250 times a second (in
-// Chromium over 1 % of a core, whatever the page does), so the page listens only while a
-// gamepad could be taken up: while the page is not paused, for PadListenSpan after it opens,
-// comes to the front or the mouse moves or clicks on it (keys and touches are someone playing
-// with those); always, once a gamepad has been used here (the browser keeps that), as a
-// gamepad's player may do nothing else. A pad found goes on being read (watchGamepads). The
-// test mode may shorten the span (?padListenSpan=ms).
+// Chromium over half a percent of a core, whatever the page does), and nothing else finds one:
+// a browser shows a page a gamepad once one of its buttons is pressed while the page listens. So
+// the page listens all the time only once a gamepad has been used here (the browser keeps
+// that), as a gamepad's player may do nothing else. Otherwise it looks for a gamepad only while
+// one could be taken up: while the page is not paused, for PadListenSpan after it opens, comes
+// to the front or the mouse moves or clicks on it (keys and touches are someone playing with
+// those); and then it listens in spells, PadSpell of every PadSpellEvery, the first at once,
+// so a button held or pressed a few times is found within seconds at a small share of the
+// cost (each spell costs the browser more than its length: it sets up its reading anew). A pad
+// found goes on being read (watchGamepads). The test mode may shorten the span and the spells
+// (?padListenSpan=ms, ?padSpellEvery=ms).
 const PadListenSpan = test && query.has('padListenSpan') ? Number(query.get('padListenSpan')) : 60000;
+const PadSpellEvery = test && query.has('padSpellEvery') ? Number(query.get('padSpellEvery')) : 8000;
+const PadSpell = PadSpellEvery / 16;
 const PadSeenKey = 'zanbrel-gamepad';
 let padListening = false, padSeen = false, someoneTimer = null;
+let padSpellTimer = null, inPadSpell = false;
 try { padSeen = localStorage.getItem(PadSeenKey) == '1'; } catch { /* no local storage */ }
 function keepPadSeen() {
   if (padSeen) return;
   padSeen = true;
   try { localStorage.setItem(PadSeenKey, '1'); } catch { /* no local storage */ }
 }
+// A spell of listening begins or ends; the next is due.
+function turnPadSpell() {
+  inPadSpell = !inPadSpell;
+  padSpellTimer = setTimeout(turnPadSpell, inPadSpell ? PadSpell : PadSpellEvery - PadSpell);
+  listenForPads();
+}
+// Whether the page looks for a gamepad (times.padLooking), and whether it listens now
+// (times.padListening): always or in spells, as above.
 function listenForPads() {
-  const wanted = !pageState.paused() && (padSeen || someoneTimer != null);
+  const looking = !pageState.paused() && (padSeen || someoneTimer != null);
+  const spells = looking && !padSeen;
+  if (spells && padSpellTimer == null) {
+    inPadSpell = false;
+    turnPadSpell();
+    return;
+  }
+  if (!spells && padSpellTimer != null) {
+    clearTimeout(padSpellTimer);
+    padSpellTimer = null;
+    inPadSpell = false;
+  }
+  const wanted = looking && (padSeen || inPadSpell);
+  times.padLooking = looking;
   times.padListening = wanted;
   if (wanted == padListening) return;
   padListening = wanted;
@@ -474,17 +516,24 @@ async function start(name) {
   canvas.focus();
   try {
     if (location.protocol == 'file:') throw new Error('opened from a file, the page cannot load the game: serve it with make web-serve and open the address that it gives');
-    releaseFiles = await takeFilesLock();
-    if (!releaseFiles) throw new Error('a program of this page is running in another tab of this browser: end it there first');
     fetchGameData().catch(() => {});  // along with the program
-    // The settings file kept (none without storage: the defaults), read by the program at start.
-    const settings = await window.zanbrelStorage.loadSettings().catch(() => null);
-    await loadScript(name);
-    // The WebAssembly the head compiled, instantiated with the runtime's imports; without it the
-    // runtime fetches and compiles its own.
-    const module = early && early.program == name ? await early.module : null;
-    if (early && early.program == name) early.program = null;  // once: a later start loads anew
+    // The lock, the settings file kept (none without storage: the defaults; the program reads
+    // it at start), the program's script and the WebAssembly the head compiled, all at once.
+    const fromHead = early && early.program == name;
+    if (fromHead) {  // once: a later start loads anew
+      early.program = null;
+      running.audioContext = early.audio;
+    }
+    const lock = takeFilesLock();
+    const asked = Promise.all([window.zanbrelStorage.loadSettings().catch(() => null), loadScript(name),
+      fromHead ? early.module : null]);
+    asked.catch(() => {});  // said below, once the lock is had
+    releaseFiles = await lock;
+    if (!releaseFiles) throw new Error('a program of this page is running in another tab of this browser: end it there first');
+    const [settings, , module] = await asked;
     times.programStart = performance.now();
+    // The compiled WebAssembly is instantiated with the runtime's imports; without it the
+    // runtime fetches and compiles its own.
     await window['Start' + name](Object.assign(running, {
       instantiateWasm: module ? (imports, receive) => {
         WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), (problem) => {
@@ -531,7 +580,9 @@ function refuseProgram(name) {
 function ended() {
   if (releaseFiles) releaseFiles();
   releaseFiles = null;
+  if (running && running.audioContext) running.audioContext.close().catch(() => {});  // the program took none
   running = null;
+  registerServiceWorker();
   document.body.classList.remove('running');
   heldByPauseKey = false;
   menu.hidden = false;
@@ -566,7 +617,12 @@ if (location.protocol == 'file:') {
   status.textContent = 'Opened from a file, the page cannot load the game: serve it with make web-serve and open the address that it gives.';
   menu.hidden = true;
 } else {
-  if ('serviceWorker' in navigator && !test) navigator.serviceWorker.register('service_worker.js').catch(() => {});
-  if (query.has('program')) start(query.get('program'));
-  else { showTitlePicture(); offerSpeedTest(); }
+  if (query.has('program')) {
+    start(query.get('program'));
+    if (!running) registerServiceWorker();  // no such program: nothing to wait for
+  } else {
+    registerServiceWorker();
+    showTitlePicture();
+    offerSpeedTest();
+  }
 }
