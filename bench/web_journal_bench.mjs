@@ -10,12 +10,13 @@
 // Usage: node web_journal_bench.mjs PAGE_FOLDER NATIVE_BUILD [seconds measured, default 10]
 import {spawnSync} from 'node:child_process';
 import {cpSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
-import {join} from 'node:path';
+import {join, resolve} from 'node:path';
 
 import {openPage, servePage, startChromium} from '../tests/web/chromium.mjs';
 import {heldMoment, makeWorkFolder} from '../tests/web/page_driver.mjs';
 
-const [pageFolder, nativeBuild, secondsText] = process.argv.slice(2);
+const [pageFolder, nativeBuildGiven, secondsText] = process.argv.slice(2);
+const nativeBuild = resolve(nativeBuildGiven);
 const seconds = Number(secondsText || 10);
 const PlayedSeconds = 30 * 60, Rounds = 3, ticksPerSecond = 100;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -51,8 +52,9 @@ function nativeResume(work) {
   const run = (more) => {
     const started = process.hrtime.bigint();
     const child = spawnSync(join(nativeBuild, 'Zanbrel'), [], {cwd: game, encoding: 'latin1', timeout: 300000,
+      stdio: ['ignore', 'ignore', 'pipe'], maxBuffer: 64 << 20,
       env: {...process.env, PC_HOST: 'headless', XDG_STATE_HOME: state, PC_TIMEOUT: String(PlayedSeconds), ...more}});
-    return {status: child.status, wall: Number(process.hrtime.bigint() - started) / 1e9, said: child.stderr};
+    return {status: child.status, wall: Number(process.hrtime.bigint() - started) / 1e9, said: child.stderr || String(child.error)};
   };
   const played = run({PC_JOURNAL: 'new', PC_SCRIPT: script});
   if (played.status !== 124) throw new Error(`the native 30 minutes ended with ${played.status}: ${played.said}`);
@@ -82,7 +84,7 @@ async function pageThirtyMinutes(browser, url) {
   }
   await go(PlayedSeconds * 1e9 + 500e6);
   // Kept up to its last moment, the 30th minute's.
-  const kept = await page.waitFor(`new Promise((resolve) => {
+  const keptLength = () => page.evaluate(`new Promise((resolve) => {
     const request = indexedDB.open('/zanbrel', 21);
     request.onsuccess = () => {
       const values = request.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAll(IDBKeyRange.bound('/state/zanbrel/', '/state/zanbrel/\\uffff'));
@@ -92,7 +94,10 @@ async function pageThirtyMinutes(browser, url) {
         resolve(/^moment \\d+ 1800\\d{9} /m.test(text) && text.length);
       };
     };
-  })`, 30);
+  })`);
+  let kept = 0;
+  for (let tries = 0; tries < 40 && !(kept = await keptLength()); ++tries) await sleep(250);
+  if (!kept) throw new Error('the page kept no journal of its 30 minutes');
   await page.send('Target.closeTarget', {targetId: page.targetId}).catch(() => {});
   return kept;
 }

@@ -86,10 +86,8 @@ const samePixels = (a, b) => a.width === b.width && a.height === b.height && a.r
 // Plays into the game on a page in test mode and holds at the journal's next moment: its
 // picture there. The game goes on a little past it, until the moment is kept.
 async function playToMoment(page, address) {
-  console.log("DEBUG navigate");
   await page.navigate(address);
   await scriptPlayer(page).play(Game);
-  console.log("DEBUG played");
   const time = momentAfter(await page.evaluate('window.zanbrelTest.time'));
   await go(page, {until: time});
   const picture = await readCanvas(page);
