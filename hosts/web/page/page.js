@@ -465,6 +465,7 @@ function takeFilesLock() {
 }
 
 let releaseFiles = null, filesReleased = Promise.resolve(), errors = [];
+let journalSaid = false;  // the notice shows a line about the game's journal
 // `choice` is the journal's: 'continue' resumes the game left unfinished, else a new one.
 async function start(name, choice = 'play') {
   if (running) return;
@@ -477,7 +478,11 @@ async function start(name, choice = 'play') {
   document.getElementById('first-visit').hidden = true;  // a program runs: the hint has done its part
   output.textContent = '';
   errors = [];
-  if (choice != 'anew') showNotice('');
+  // The last run's line about its journal is over (a new start after a refusal keeps it).
+  if (journalSaid && choice != 'anew') {
+    showNotice('');
+    journalSaid = false;
+  }
   status.textContent = 'Starting ' + name + '…';
   if (test) Object.assign(test, {held: false, time: 0, idle: false, next: null, ended: null});
   canvas.focus();
@@ -507,7 +512,11 @@ async function start(name, choice = 'play') {
       journalChoice: choice,
       // The program's build, as its journal keeps it: its WebAssembly file's name with the hash.
       programBuild: pageFiles[name + '.wasm'] || '',
-      showJournalLine: (text) => { showNotice(text); times.journalLine = {text: text, at: performance.now()}; },
+      showJournalLine: (text) => {
+        showNotice(text);
+        journalSaid = true;
+        times.journalLine = {text: text, at: performance.now()};
+      },
       // The journal could not be resumed after all: once this run has ended, a new game starts.
       startAnew: () => { launched.anew = true; },
       settingsText: settings,
