@@ -38,9 +38,11 @@ function momentAfter(time) {
   return Math.ceil(second / FramePeriod) * FramePeriod;
 }
 
-// Every record of the page's storage under the journals' folder: {key: text}.
+// Every record of the page's storage under the journals' folder: {key: text} (null when the
+// storage does not answer within a few seconds).
 async function storedJournals(page) {
   return page.evaluate(`new Promise((resolve) => {
+    setTimeout(() => resolve(null), 3000);
     const request = indexedDB.open('/zanbrel', 21);
     request.onsuccess = () => {
       const store = request.result.transaction(['FILE_DATA']).objectStore('FILE_DATA');
@@ -69,7 +71,7 @@ function journalsOf(records) {
 // Waits until the journal started last holds a moment at `time`.
 async function waitForMoment(page, time) {
   for (let tries = 0; tries < 40; ++tries) {
-    const kept = Object.entries(journalsOf(await storedJournals(page))).filter(([path]) => !path.endsWith('.refused')).sort();
+    const kept = Object.entries(journalsOf(await storedJournals(page) || {})).filter(([path]) => !path.endsWith('.refused')).sort();
     if (kept.length && new RegExp(`^moment \\d+ ${time} `, 'm').test(kept[kept.length - 1][1])) return true;
     await new Promise((resolve) => setTimeout(resolve, 250));
   }
@@ -141,7 +143,7 @@ await runPageTest(async () => {
   await page.waitFor('navigator.serviceWorker.controller && true', 30);
   server.offline();
   const crashed = await playToMoment(page, address);
-  const kept = journalsOf(await storedJournals(page));
+  const kept = journalsOf(await storedJournals(page) || {});
   page.send('Page.crash').catch(() => {});  // answered by no one: the page is gone
   await new Promise((resolve) => setTimeout(resolve, 500));
   const second = await continueOn(server.url);
@@ -184,7 +186,7 @@ await runPageTest(async () => {
     // The new game keeps a journal of its own from its start.
     let after = {};
     for (let tries = 0; tries < 40; ++tries) {
-      after = journalsOf(await storedJournals(page));
+      after = journalsOf(await storedJournals(page) || {});
       if (Object.keys(after).some((kept) => kept !== path && !kept.endsWith('.refused'))) break;
       await new Promise((resolve) => setTimeout(resolve, 250));
     }
@@ -196,7 +198,7 @@ await runPageTest(async () => {
   // Play starts anew, and a game the player ends leaves no journal.
   await page.navigate(`${server.url}?test&PC_CLOCK=12:00:00.00`);
   await page.waitFor('!document.getElementById("continue").hidden', 20);
-  const before = Object.keys(journalsOf(await storedJournals(page))).filter((path) => !path.endsWith('.refused'));
+  const before = Object.keys(journalsOf(await storedJournals(page) || {})).filter((path) => !path.endsWith('.refused'));
   await page.evaluate('document.querySelector("button[data-program=Zanbrel]").click()');
   const player = scriptPlayer(page);
   await player.play('idle\nsnap title\n');
@@ -205,7 +207,7 @@ await runPageTest(async () => {
   await player.finish();
   check(await endedWith(page) === 0, 'the game ended by the player ends with status 0');
   await page.evaluate('new Promise((resolve) => setTimeout(resolve, 500))');
-  const left = Object.keys(journalsOf(await storedJournals(page))).filter((path) => !path.endsWith('.refused'));
+  const left = Object.keys(journalsOf(await storedJournals(page) || {})).filter((path) => !path.endsWith('.refused'));
   check(JSON.stringify(left) === JSON.stringify(before), `the game the player ended keeps no journal, the one left unfinished stays (${left})`);
   check(page.problems.length === 0, `no errors on the page ${page.problems.join('; ')}`);
 }, {browser, server});
