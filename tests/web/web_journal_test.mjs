@@ -1,6 +1,6 @@
 // The game's journal on the page, in headless Chromium: a game whose tab is closed, and one
 // whose page the browser kills (its renderer crashed, offline), continues from the page's
-// Continue on the picture the game showed at the journal's last moment, paused, with one line
+// Continue on the picture the game showed at the journal's last moment, paused until a key, with one line
 // saying so; journals that cannot be resumed (another build, damaged before their end, a
 // picture that differs when replayed) are each refused with one line, set aside whole, and a
 // new game starts; Play starts anew; a game the player ends keeps no journal.
@@ -10,7 +10,7 @@ import {mkdirSync} from 'node:fs';
 import {join} from 'node:path';
 
 import {openPage, servePage, startChromium} from './chromium.mjs';
-import {check, endedWith, heldMoment, makeGameFolder, makeWorkFolder, pageWithGame, readCanvas, runPageTest, scriptPlayer} from './page_driver.mjs';
+import {check, endedWith, heldMoment, keyboardOf, makeGameFolder, makeWorkFolder, pageWithGame, readCanvas, runPageTest, scriptPlayer} from './page_driver.mjs';
 
 const [pageFolder, nativeBuild] = process.argv.slice(2);
 const FramePeriod = 14268000;  // ns from one retrace to the next
@@ -105,8 +105,8 @@ async function continueOn(url) {
   await page.waitFor('!document.getElementById("continue").hidden', 20);
   await page.evaluate('document.getElementById("continue").click()');
   await heldMoment(page);
-  await go(page, {idle: true});
-  return {page, picture: await readCanvas(page), line: await noticeOf(page)};
+  const time = await go(page, {idle: true});
+  return {page, time, picture: await readCanvas(page), line: await noticeOf(page)};
 }
 
 // FNV-1a, 64 bits: the check a journal's line ends with.
@@ -136,6 +136,17 @@ await runPageTest(async () => {
   check(samePixels(first.picture, closed.picture), 'the tab closed, Continue hands the game over on the picture of the journal\'s last moment');
   check(/^Zanbrel: the game left unfinished goes on where it stopped, 0:\d\d into the run; paused: press a key to go on\.$/.test(first.line),
     `one line says the game goes on, paused (${first.line})`);
+  // Handed over, the game waits for a key with nothing due (paused); a key goes on, and the game
+  // steers again.
+  const keys = keyboardOf(first.page);
+  await keys.down('Space');
+  await go(first.page, {until: first.time + 50e6});
+  await keys.up('Space');
+  await keys.down('Left');
+  await go(first.page, {until: first.time + 1e9});
+  await keys.up('Left');
+  await go(first.page, {until: first.time + 1.05e9});
+  check(!samePixels(await readCanvas(first.page), closed.picture), 'after a key the game goes on');
 
   // Killed by the browser, offline: the page and the game come from what the page kept.
   page = first.page;
