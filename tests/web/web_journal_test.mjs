@@ -1,9 +1,9 @@
 // The game's journal on the page, in headless Chromium: a game whose tab is closed, and one
 // whose page the browser kills (its renderer crashed, offline), continues from the page's
-// Continue on the picture the game showed at the journal's last moment, paused until a key, with one line
-// saying so; journals that cannot be resumed (another build, damaged before their end, a
-// picture that differs when replayed) are each refused with one line, set aside whole, and a
-// new game starts; Play starts anew; a game the player ends keeps no journal.
+// Continue on the picture the game showed at the journal's last moment, paused until a key,
+// with one line saying so; journals that cannot be resumed (another build, damaged before
+// their end, a picture that differs when replayed) are each refused with one line, set aside
+// whole, and a new game starts; Play starts anew; a game the player ends keeps no journal.
 //
 // Usage: node web_journal_test.mjs PAGE_FOLDER NATIVE_BUILD
 import {mkdirSync} from 'node:fs';
