@@ -94,7 +94,10 @@ async function playToMoment(page, address) {
   await go(page, {until: time});
   const picture = await readCanvas(page);
   await go(page, {until: time + 400e6});
-  check(await waitForMoment(page, time), `the journal's moment at ${time} ns is kept in the page's storage`);
+  const keptThere = await waitForMoment(page, time);
+  // (Not kept: what the page says, and whether its storage still works on something.)
+  const state = keptThere ? '' : await page.evaluate(`JSON.stringify({notice: document.getElementById('notice').textContent, busy: window.zanbrelStorage.busy()})`);
+  check(keptThere, `the journal's moment at ${time} ns is kept in the page's storage ${state}`);
   return {time, picture};
 }
 
