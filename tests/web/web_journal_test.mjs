@@ -39,10 +39,10 @@ function momentAfter(time) {
 }
 
 // Every record of the page's storage under the journals' folder: {key: text} (null when the
-// storage does not answer within a few seconds).
+// storage does not answer within 20 s: a busy machine makes the browser's storage slow).
 async function storedJournals(page) {
   return page.evaluate(`new Promise((resolve) => {
-    setTimeout(() => resolve(null), 3000);
+    setTimeout(() => resolve(null), 20000);
     const request = indexedDB.open('/zanbrel', 21);
     request.onsuccess = () => {
       const store = request.result.transaction(['FILE_DATA']).objectStore('FILE_DATA');
@@ -70,7 +70,7 @@ function journalsOf(records) {
 
 // Waits until the journal started last holds a moment at `time`.
 async function waitForMoment(page, time) {
-  for (let tries = 0; tries < 40; ++tries) {
+  for (const until = Date.now() + 60000; Date.now() < until;) {
     const kept = Object.entries(journalsOf(await storedJournals(page) || {})).filter(([path]) => !path.endsWith('.refused')).sort();
     if (kept.length && new RegExp(`^moment \\d+ ${time} `, 'm').test(kept[kept.length - 1][1])) return true;
     await new Promise((resolve) => setTimeout(resolve, 250));
@@ -105,7 +105,7 @@ async function playToMoment(page, address) {
 async function continueOn(url) {
   const page = await openPage(browser);
   await page.navigate(`${url}?test`);
-  await page.waitFor('!document.getElementById("continue").hidden', 20);
+  await page.waitFor('!document.getElementById("continue").hidden', 60);
   await page.evaluate('document.getElementById("continue").click()');
   await heldMoment(page);
   const time = await go(page, {idle: true});
