@@ -42,6 +42,8 @@ using FarCallServer = bool (*)(FarPointer target, Registers& registers);
 void AddFarCallServer(FarCallServer server);
 
 // IN and OUT. Each access is charged and delivers due events first; a port that no device
-// answers reads all ones.
-uint8_t ReadPort(uint16_t port);
+// answers reads all ones. `file` and `line` are the read's place in the program's source, by
+// which the browser's build tells one waiting loop from another (the native build tells them
+// by the read's return address).
+uint8_t ReadPort(uint16_t port, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 void WritePort(uint16_t port, uint8_t value);

@@ -72,6 +72,9 @@ struct Journal {
   size_t keptLength = 0;  // bytes up to the end of the last moment's line: the rest is cut
 };
 
+// A value of the header as it was before it was kept on its line (its escapes undone).
+std::string JournalUnescaped(const std::string& value);
+
 // One record as a line of the journal, its check appended.
 std::string JournalLine(const std::string& record);
 std::string JournalHeaderText(const JournalHeader& header);
@@ -111,9 +114,11 @@ std::string JournalMismatch(const Journal& journal, const JournalHeader& now, co
 // journal kept, or "" when it is the moment's own.
 std::string JournalPictureMismatch(const Journal& journal, const Frame& picture);
 
-// ---- The native store -------------------------------------------------------------------
-// $XDG_STATE_HOME/zanbrel (default ~/.local/state/zanbrel): one journal a running game, named
-// for its game folder (FOLDERDIGEST-STAMP.journal), held (flock) by the game that writes it.
+// ---- The store -----------------------------------------------------------------------------
+// Natively (journal_store.cpp) $XDG_STATE_HOME/zanbrel (default ~/.local/state/zanbrel): one
+// journal a running game, named for its game folder (FOLDERDIGEST-STAMP.journal), held (flock)
+// by the game that writes it. The page has a store of its own with the same calls, in the
+// browser's storage (hosts/web/web_journal.cpp).
 
 // The store's folder ("" when there is no home to put it in).
 std::string JournalStoreFolder();
@@ -152,3 +157,9 @@ void LeaveJournal(JournalWriter& writer);
 // A journal refused: set aside as NAME.refused (the last one refused of that name is replaced),
 // so that nothing is lost and the next start does not try it again.
 void SetJournalAside(JournalWriter& writer);
+// A line about the journal, for the player (natively on standard error).
+void SayJournalLine(const std::string& line);
+// The program (named `program` in what is said) starts again from power-on as a new game, with
+// `argv` and --new: natively its own file run again in its place (this never returns); the
+// page ends the run under way, which then starts anew, and this returns.
+void StartProgramAnew(const char* program, int argc, char** argv);

@@ -62,21 +62,21 @@ JournalHeader HeaderNow(const MachineSettings& machine, int argc, char** argv) {
 }
 
 void SayRefused(const std::string& why) {
-  std::fprintf(stderr, "%s: the game left unfinished here is not resumed, %s; a new game starts (the old journal is kept as %s).\n",
-               Program, why.c_str(), (Writer.path + ".refused").c_str());
+  SayJournalLine(std::string(Program) + ": the game left unfinished here is not resumed, " + why +
+                 "; a new game starts (the old journal is kept as " + Writer.path + ".refused).");
 }
 
 void SayNotNow(const std::string& why) {
-  std::fprintf(stderr, "%s: the game left unfinished here is not resumed, %s; a new game starts (the old journal stays for a start like its own: %s).\n",
-               Program, why.c_str(), Writer.path.c_str());
+  SayJournalLine(std::string(Program) + ": the game left unfinished here is not resumed, " + why +
+                 "; a new game starts (the old journal stays for a start like its own: " + Writer.path + ").");
 }
 
 // The journal cannot be written (a full disk): said once, and kept as far as it got.
 void NoteWriteFailure() {
   if (!Keeping) return;
   Keeping = false;
-  std::fprintf(stderr, "%s: the journal %s cannot be written any more: this game cannot be resumed past here.\n",
-               Program, Writer.path.c_str());
+  SayJournalLine(std::string(Program) + ": the journal " + Writer.path +
+                 " cannot be written any more: this game cannot be resumed past here.");
   LeaveJournal(Writer);
 }
 
@@ -126,29 +126,27 @@ void JournalFileOpened(const std::string& entry, bool writing) {
 }
 
 // A refusal found only once the replay has run: the journal is set aside and the program
-// starts again from power-on, as a new game.
-[[noreturn]] void StartAnew(const std::string& why) {
+// starts again from power-on, as a new game (where the store ends the run instead, this run
+// keeps no more journal).
+void StartAnew(const std::string& why) {
   SayRefused(why);
   SetJournalAside(Writer);
-  std::fflush(stdout);
-  std::vector<char*> arguments{Arguments[0], const_cast<char*>("--new")};
-  for (int i = 1; i < ArgumentCount; ++i) arguments.push_back(Arguments[i]);
-  arguments.push_back(nullptr);
-  execv("/proc/self/exe", arguments.data());
-  std::fprintf(stderr, "%s: cannot start again: %s\n", Program, std::strerror(errno));
-  std::_Exit(125);
+  Replaying = Keeping = false;
+  StartProgramAnew(Program, ArgumentCount, Arguments);
 }
 
 void HandOver(const Frame& frame) {
   const std::string why = JournalPictureMismatch(Resumed, frame);
-  if (!why.empty()) StartAnew(why);
+  if (!why.empty()) return StartAnew(why);
   Replaying = false;
   // The journal goes on after its last moment: what came after it was not replayed.
   if (!CutJournal(Writer, Resumed.keptLength)) NoteWriteFailure();
   ResumedAt = frame.time;
   const double seconds = static_cast<double>(frame.time) / 1e9;
-  std::fprintf(stderr, "%s: the game left unfinished goes on where it stopped, %d:%02d into the run; paused: press a key to go on.\n",
-               Program, static_cast<int>(seconds / 60), static_cast<int>(seconds) % 60);
+  char into[32];
+  std::snprintf(into, sizeof into, "%d:%02d", static_cast<int>(seconds / 60), static_cast<int>(seconds) % 60);
+  SayJournalLine(std::string(Program) + ": the game left unfinished goes on where it stopped, " + into +
+                 " into the run; paused: press a key to go on.");
   if (HandedOver) HandedOver(frame);
 }
 
@@ -169,7 +167,7 @@ void MomentDue(VirtualTime due) {
   ScheduleHostEvent(MomentAfter(due), MomentDue);
   if (Replaying) {
     if (due < Resumed.last.time) return;
-    if (due > Resumed.last.time) StartAnew("its last moment never came when replayed");
+    if (due > Resumed.last.time) return StartAnew("its last moment never came when replayed");
     ScanOutFrame(MomentPicture);
     HandOver(MomentPicture);
     return;
@@ -269,8 +267,8 @@ void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv, 
   } else {
     Keeping = StartJournal(Store, GameFolder, JournalHeaderText(HeaderNow(machine, argc, argv)), Writer);
     if (!Keeping)
-      std::fprintf(stderr, "%s: no journal of this game can be kept in %s: %s.\n", Program, Store.c_str(),
-                   std::strerror(errno));
+      SayJournalLine(std::string(Program) + ": no journal of this game can be kept in " + Store + ": " +
+                     std::strerror(errno) + ".");
   }
   if (Keeping) ScheduleHostEvent(MomentAfter(0), MomentDue);
   ListenerBefore = KeyEventListener;

@@ -32,7 +32,8 @@ void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv,
 bool JournalReplaying();
 // The virtual time at which a resumed game was handed over (0 for a new one).
 VirtualTime JournalResumedAt();
-[[noreturn]] void JournalWaitedInVain();
+// (A refusal: the program starts anew, natively in its place; on the page this returns.)
+void JournalWaitedInVain();
 // The run ends: by the program's own hand with `exitCode` 0 (the player left from the title)
 // the journal goes; after a stop asked for (a closed window, a signal, PC_TIMEOUT) or a
 // run-time error it stays.

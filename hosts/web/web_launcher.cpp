@@ -10,6 +10,10 @@
 // LongestQuietWait) or the first input. While the tab is hidden or its window not in front,
 // the PC is not called at all: its clock stands still, its sound stops, the page says
 // "Paused", and afterwards everything goes on as if there had been no pause.
+//
+// The game keeps its journal in the page's storage (web_journal.cpp): the page's Continue
+// resumes the latest unfinished game, replayed unpaced, unseen and silent, and handed over
+// paused; its Play starts anew. PC_JOURNAL in the address chooses as in a native run.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -22,8 +26,11 @@
 #include <vector>
 
 #include "hosts/common/game_speed.h"
+#include "hosts/common/host_settings.h"
+#include "hosts/common/journal_run.h"
 #include "hosts/common/machine_setup.h"
 #include "hosts/common/run_pipeline.h"
+#include "hosts/common/settings_table.h"
 #include "hosts/web/web_host.h"
 #include "os/values.h"
 #include "runtime/program.h"
@@ -47,7 +54,7 @@ VirtualTime HeldOffer = 0;           // the last moment offered while the PC's c
 
 // The PC's setup the page may give (from its address: ?PC_CLOCK=12:00:00.00).
 constexpr const char* PageSettingNames[] = {"PC_CLOCK", "PC_CPU", "PC_HEAP", "PC_VIDEO",
-                                            "PC_SOUNDBLASTER", "PC_SPEED"};
+                                            "PC_SOUNDBLASTER", "PC_SPEED", "PC_JOURNAL"};
 
 // The bytes of the page's setting `name` in UTF-8 (a NUL of the address, %00, as a 0 byte), or
 // -1 when the page gives none; CopyPageSetting copies them with a NUL after them.
@@ -176,6 +183,37 @@ double PageWall(VirtualTime t) { return WallBase + static_cast<double>(t) / Mill
 
 VirtualTime NextRetrace(VirtualTime now) { return (now / FramePeriod + 1) * FramePeriod; }
 
+// Whether the page asked to continue the unfinished game (its Continue) rather than to play.
+EM_JS(int, PageContinues, (), { return Module.journalChoice == 'continue' ? 1 : 0; });
+
+// The journal's choice: Continue resumes ("on"), Play starts anew ("new"); PC_JOURNAL in the
+// address chooses instead, as the environment does in a native run. Only the game keeps one.
+void ReadPageJournalChoice(RunPlan& plan, int argc, char** argv) {
+  HostSettings.journal = PageContinues() ? "on" : "new";
+  if (const char* text = PageSettingValue("PC_JOURNAL")) {
+    const SettingRow* row = SettingRowOf("PC_JOURNAL");
+    RunSettings taken;
+    if (!row->take(text, taken)) {
+      std::fprintf(stderr, "PC_JOURNAL: bad value \"%s\" (%s)\n", ShownValue(text).c_str(), row->expected);
+      std::exit(125);
+    }
+    HostSettings.journal = taken.host.journal;
+  }
+  ReadJournalChoice(argc, argv, ProgramName, std::strcmp(ProgramName, "Zanbrel") == 0);
+  plan.journal = KeepsJournal();
+}
+
+// A resumed game comes to the host first at the moment it is handed over, far into its run:
+// the page's clock takes up from there (a game that did not resume comes at its start).
+bool ClockFollowed = false;
+void FollowTheRun(VirtualTime now) {
+  if (ClockFollowed) return;
+  ClockFollowed = true;
+  if (JournalResumedAt() == 0) return;
+  WallBase = emscripten_get_now() - static_cast<double>(now) / Milliseconds;
+  SliceEnd = now;
+}
+
 // While the page is paused, the PC waits here; the time paused is taken off the page's clock.
 void WaitWhilePaused(VirtualTime now) {
   if (!PagePaused()) return;
@@ -205,6 +243,7 @@ void EndSlice(VirtualTime now, VirtualTime until) {
 }
 
 void WebShowFrame(const Frame& frame) {
+  FollowTheRun(frame.time);
   if (WebTestMode()) {
     if (emscripten_get_now() - LastYield < TestYieldInterval) return;
     emscripten_sleep(0);
@@ -217,6 +256,7 @@ void WebShowFrame(const Frame& frame) {
 }
 
 void WebPoll(VirtualTime now) {
+  FollowTheRun(now);
   if (!WebTestMode()) TakeWebKeys(now);
 }
 
@@ -226,6 +266,7 @@ void WebPoll(VirtualTime now) {
 // on to that event or the first input. Asked again at the same moment, the PC's clock stands
 // still (the Pause key holds it): then wait here.
 VirtualTime WebWaitForInput(VirtualTime now) {
+  FollowTheRun(now);
   if (WebTestMode()) return WebTestWaitForInput(now);
   if (now == WaitedFrom) {
     ShowHeldByPauseKey(HeldByPauseKey());
@@ -310,6 +351,7 @@ int main(int argc, char** argv) {
     shown += " " + word;
   }
   ShowCommandLine((shown + shownSpeed).c_str());
+  ReadPageJournalChoice(plan, static_cast<int>(arguments.size()), arguments.data());
   PowerOnPlanned(host, std::move(plan), static_cast<int>(arguments.size()), arguments.data());
   WallBase = LastYield = emscripten_get_now();
   StartWebTest();

@@ -22,13 +22,20 @@ uint8_t RangeOfPort[0x10000];  // 1 + the index into Ranges, 0 where no device a
 // only takes it round the loop once more.
 constexpr uint32_t StreakBeforeSkip = 2;
 
-// The poll streak: reads of one port from one place in the program (the address the read
-// returns to), with nothing the program could see happening in the machine from the start of
+// Where in the program a read comes from: natively the address the read returns to; in the
+// browser's build, which cannot tell that, the read's place in the source (file and line).
+struct ReadPlace {
+  const void* address = nullptr;  // null: not known
+  int line = 0;
+  bool operator==(const ReadPlace&) const = default;
+};
+
+// The poll streak: reads of one port from one place in the program, with nothing the program could see happening in the machine from the start of
 // one to the start of the next (events and host polls are no part of the program: they only
 // stop a skip).
 struct PollStreak {
   uint16_t port = 0;
-  const void* site = nullptr;
+  ReadPlace site;
   uint8_t value = 0;           // the answer of the last read
   uint32_t same = 0;           // reads in a row with that answer (0: no streak)
   uint64_t activityAfter = 0;  // MachineActivity after the last read
@@ -72,7 +79,7 @@ AnswerSet AnswersGoneOnAfter() {
 // twice (or, where the read's place is not known, the first change at all), or the limit.
 VirtualTime SkipEnd(uint16_t port, const PolledPort& polled, VirtualTime last, VirtualTime limit) {
   VirtualTime end = polled.changeTime(port, last);
-  if (Streak.site != nullptr) {
+  if (Streak.site.address != nullptr) {
     const AnswerSet answers = AnswersGoneOnAfter();
     while (end < limit && answers.test(polled.answerAt(port, end)))
       end = polled.leaveTime ? polled.leaveTime(port, end, answers) : polled.changeTime(port, end);
@@ -97,11 +104,11 @@ void SkipPollStreak(uint16_t port, const PolledPort& polled) {
   SkippedReads += skipped;
 }
 
-bool StreakGoesOn(uint16_t port, const void* site, uint64_t activityBefore) {
+bool StreakGoesOn(uint16_t port, const ReadPlace& site, uint64_t activityBefore) {
   return Streak.same > 0 && Streak.port == port && Streak.site == site && Streak.activityAfter == activityBefore;
 }
 
-void NoteRead(uint16_t port, const void* site, uint8_t value, bool goesOn, uint64_t activityBefore) {
+void NoteRead(uint16_t port, const ReadPlace& site, uint8_t value, bool goesOn, uint64_t activityBefore) {
   const bool quiet = MachineActivity == activityBefore + 1;  // only this read's own charge
   if (!quiet || !goesOn) {
     Streak = PollStreak{};
@@ -118,14 +125,15 @@ void NoteRead(uint16_t port, const void* site, uint8_t value, bool goesOn, uint6
   Streak.activityAfter = MachineActivity;
 }
 
-// Where the program reads the port from: the address the read returns to. A loop reads from
-// one place; two loops one after the other read from two. Unknown (null) where the platform
-// cannot tell, as in the browser's build.
-[[gnu::always_inline]] inline const void* ReadSite() {
+// Where the program reads the port from. A loop reads from one place; two loops one after the
+// other read from two.
+[[gnu::always_inline]] inline ReadPlace ReadSite(const char* file, int line) {
 #if defined(__EMSCRIPTEN__)
-  return nullptr;
+  return {file, line};
 #else
-  return __builtin_extract_return_addr(__builtin_return_address(0));
+  (void)file;
+  (void)line;
+  return {__builtin_extract_return_addr(__builtin_return_address(0)), 0};
 #endif
 }
 }  // namespace
@@ -143,8 +151,8 @@ void ResetPorts() {
   Reads = SkippedReads = 0;
 }
 
-[[gnu::noinline]] uint8_t ReadPort(uint16_t port) {
-  const void* site = ReadSite();
+[[gnu::noinline]] uint8_t ReadPort(uint16_t port, const char* file, int line) {
+  const ReadPlace site = ReadSite(file, line);
   const PortRange* range = FindRange(port);
   const uint64_t activityBefore = MachineActivity;
   const bool goesOn = StreakGoesOn(port, site, activityBefore);

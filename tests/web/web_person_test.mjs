@@ -153,7 +153,7 @@ await runPageTest(async () => {
     [`PC_CPU=${'1.' + '0'.repeat(61)}x`, null],  // 64 characters, a bad one at the end
     ['PC_CPU=1%00junk', 'PC_CPU: bad value "1\\x00junk" (a NUL byte in the value)'],
     ['PC_CLOCK=12:00:00.00%00junk', 'PC_CLOCK: bad value "12:00:00.00\\x00junk" (a NUL byte in the value)'],
-    ['PC_CLCOK=12:00:00.00', 'PC_CLCOK: no setting of the page (it takes PC_CLOCK, PC_CPU, PC_HEAP, PC_VIDEO, PC_SOUNDBLASTER, PC_SPEED)'],
+    ['PC_CLCOK=12:00:00.00', 'PC_CLCOK: no setting of the page (it takes PC_CLOCK, PC_CPU, PC_HEAP, PC_VIDEO, PC_SOUNDBLASTER, PC_SPEED, PC_JOURNAL)'],
   ]) {
     const [name, value] = setting.split('=');
     const line = said || nativeRefusal(name, decodeURIComponent(value));

@@ -23,3 +23,6 @@ set_tests_properties(web_sizes PROPERTIES TIMEOUT 280 ${TEST_TEMP_PROPERTIES})
 add_test(NAME web_settings
   COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/web_settings_test.mjs ${ZANBREL_WEB_BUILD}/page ${CMAKE_BINARY_DIR})
 set_tests_properties(web_settings PROPERTIES TIMEOUT 280 ${TEST_TEMP_PROPERTIES})
+add_test(NAME web_journal
+  COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_LIST_DIR}/web_journal_test.mjs ${ZANBREL_WEB_BUILD}/page ${CMAKE_BINARY_DIR})
+set_tests_properties(web_journal PROPERTIES TIMEOUT 280 ${TEST_TEMP_PROPERTIES})

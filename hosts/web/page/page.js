@@ -9,6 +9,11 @@
 // window maps a controller, a full-screen button, the keys' help (folded, page.css lays out
 // the page one screen high). While the tab is hidden or the window is
 // not in front, the PC is paused (its clock stands still, its sound stops).
+//
+// The game keeps its journal in the browser's storage as it goes (storage.js): while one is
+// left by a game that did not end by the player's hand (a closed or killed tab), "Continue"
+// beside "Play" resumes it (the game replayed unseen to where it was kept, then handed over
+// paused, one line saying so); Play, and ?program=Zanbrel, start a new game.
 'use strict';
 const query = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
@@ -490,27 +495,36 @@ document.getElementById('settings-keep').addEventListener('click', keepSettings)
 // they have (the storage ranks two tabs' high scores together, but the second tab would not
 // see the first's speed factor). The lock goes with the program's end or the tab's. Where the
 // browser has no Web Locks (a page served over plain http from another computer), both run.
+// The release it gives answers once the lock is free again.
 function takeFilesLock() {
-  if (!navigator.locks) return Promise.resolve(() => {});
+  if (!navigator.locks) return Promise.resolve(() => Promise.resolve());
   return new Promise((resolve) => {
-    navigator.locks.request('zanbrel-files', {ifAvailable: true}, (lock) => {
+    const held = navigator.locks.request('zanbrel-files', {ifAvailable: true}, (lock) => {
       if (!lock) return resolve(null);
-      return new Promise((release) => resolve(release));
+      return new Promise((release) => resolve(() => { release(); return held; }));
     });
   });
 }
 
-let releaseFiles = null, errors = [];
-async function start(name) {
+let releaseFiles = null, filesReleased = Promise.resolve(), errors = [];
+let journalSaid = false;  // the notice shows a line about the game's journal
+// `choice` is the journal's: 'continue' resumes the game left unfinished, else a new one.
+async function start(name, choice = 'play') {
   if (running) return;
   if (!programs.includes(name)) return refuseProgram(name);
-  running = {name: name};
+  const launched = running = {name: name};
   document.body.classList.add('running');
   menu.hidden = true;
+  continueButton.hidden = true;
   closeSettings();
   document.getElementById('first-visit').hidden = true;  // a program runs: the hint has done its part
   output.textContent = '';
   errors = [];
+  // The last run's line about its journal is over (a new start after a refusal keeps it).
+  if (journalSaid && choice != 'anew') {
+    showNotice('');
+    journalSaid = false;
+  }
   status.textContent = 'Starting ' + name + '…';
   if (test) Object.assign(test, {held: false, time: 0, idle: false, next: null, ended: null});
   canvas.focus();
@@ -544,6 +558,16 @@ async function start(name) {
       } : undefined,
       canvas: canvas,
       pcSettings: gameSpeedSettings(),
+      journalChoice: choice,
+      // The program's build, as its journal keeps it: its WebAssembly file's name with the hash.
+      programBuild: pageFiles[name + '.wasm'] || '',
+      showJournalLine: (text) => {
+        showNotice(text);
+        journalSaid = true;
+        times.journalLine = {text: text, at: performance.now()};
+      },
+      // The journal could not be resumed after all: once this run has ended, a new game starts.
+      startAnew: () => { launched.anew = true; },
       settingsText: settings,
       settingsVolume: (value) => { volume = value; showVolume(); },
       test: test,
@@ -578,7 +602,7 @@ function refuseProgram(name) {
 }
 
 function ended() {
-  if (releaseFiles) releaseFiles();
+  if (releaseFiles) filesReleased = releaseFiles().catch(() => {});
   releaseFiles = null;
   if (running && running.audioContext) running.audioContext.close().catch(() => {});  // the program took none
   running = null;
@@ -588,14 +612,27 @@ function ended() {
   menu.hidden = false;
   checkPause();
   offerSpeedTest();
+  offerContinue();
 }
 
 function finished(name, code) {
+  // A game left unfinished that could not be resumed after all (its replay refused): the line
+  // said why, and a new game starts.
+  const anew = running && running.anew;
   const reason = code && errors.length ? ': ' + errors[errors.length - 1] : '.';
   status.textContent = name + ' ended' + (code ? ' with exit status ' + code : '') + reason;
   ended();
+  if (anew) return filesReleased.then(() => start(name, 'anew'));
   if (test) test.ended = code;
 }
+
+// Continue, beside Play, while an unfinished game's journal is kept.
+const continueButton = document.getElementById('continue');
+async function offerContinue() {
+  const kept = await window.zanbrelStorage.hasJournal();
+  continueButton.hidden = !kept || !!running;
+}
+continueButton.addEventListener('click', () => start('Zanbrel', 'continue'));
 
 // On a first visit (no factor kept yet) the page suggests the speed test first, until a
 // program runs; after one, again only while no factor is kept.
@@ -624,5 +661,6 @@ if (location.protocol == 'file:') {
     registerServiceWorker();
     showTitlePicture();
     offerSpeedTest();
+    offerContinue();
   }
 }

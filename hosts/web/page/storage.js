@@ -17,6 +17,10 @@
 // zanbrel.conf) is kept in the same store outside the game's folder, where no program sees it:
 // read as a program starts, replaced whole in one transaction when the player keeps a new text.
 //
+// The game's journal (what decides the game from power-on, so that a game left unfinished by a
+// closed or killed tab can be continued) is kept in the same store outside the folder, as the
+// game writes it, without ever holding the game up (below).
+//
 // The store has the layout of earlier versions of the page (database "/zanbrel", object store
 // FILE_DATA, one record {timestamp, mode, contents} per path), so what they kept is found.
 'use strict';
@@ -257,6 +261,150 @@ window.zanbrelStorage = (() => {
     });
   }
 
+  // ---- The game's journal ------------------------------------------------------------------
+  // The journal of the game this tab runs (hosts/web/web_journal.cpp), beside the folder as
+  // /state/zanbrel/STAMP.journal: its text in chunks (STAMP.journal/NNNNNNNN, one record
+  // {timestamp, mode, contents} each), each chunk what came since the one before, put in one
+  // transaction; so what is kept is always the journal up to some point. What comes waits in
+  // the tab's memory: it is kept twice a second, at once when the game asks (a level begins, the
+  // game ends) and when the tab is hidden or goes. One piece of work at a time, in the order
+  // asked; a failure is said once and tried again later, as a save is. The game never waits for
+  // any of it. The journal refused last is kept as STAMP.journal.refused.
+  const JournalFolder = '/state/zanbrel/', JournalInterval = 500;
+  const journals = new Map();  // path -> {pending: [Uint8Array], next: chunk number, taken: Uint8Array or null, ended}
+  const journalWork = [];      // {path, kind, length}, the first under way
+  let journalWorking = false, journalRetry = null, journalDelay = FirstRetry, journalFailed = false, journalTimer = null;
+  let journalDrained = [];     // resolves once no journal work waits
+
+  const chunkKey = (path, number) => path + '/' + String(number).padStart(8, '0');
+  const chunksOf = (path) => IDBKeyRange.bound(path + '/', path + '/\uffff');
+  const journalsRange = () => IDBKeyRange.bound(JournalFolder, JournalFolder + '\uffff');
+  const isJournalPath = (path) => typeof path == 'string' && path.startsWith(JournalFolder) &&
+    path.endsWith('.journal') && !path.slice(JournalFolder.length).includes('/');
+  // The journal a chunk's key belongs to (null for any other key).
+  const journalOfKey = (key) => typeof key == 'string' && isJournalPath(key.slice(0, key.lastIndexOf('/'))) ? key.slice(0, key.lastIndexOf('/')) : null;
+
+  // The parts one after the other, at most `most` bytes.
+  function joined(parts, most = Infinity) {
+    let length = 0;
+    for (const part of parts) length += part.length;
+    const whole = new Uint8Array(Math.min(length, most));
+    let at = 0;
+    for (const part of parts) {
+      if (at >= whole.length) break;
+      const piece = part.subarray(0, whole.length - at);
+      whole.set(piece, at);
+      at += piece.length;
+    }
+    return whole;
+  }
+
+  // The chunks of a journal as they are kept, as far as `most` bytes (a cursor: no more than
+  // that is read), and the number the next chunk takes.
+  function readChunks(store, path, most) {
+    return new Promise((resolve, reject) => {
+      const parts = [];
+      let length = 0, next = 0;
+      const request = store.openCursor(chunksOf(path));
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor || length > most) return resolve({bytes: joined(parts, most), next});
+        const number = Number(cursor.key.slice(path.length + 1));
+        const contents = cursor.value && cursor.value.contents;
+        if (Number.isInteger(number) && contents instanceof Uint8Array) {
+          parts.push(contents);
+          length += contents.length;
+          next = Math.max(next, number + 1);
+        }
+        cursor.continue();
+      };
+      request.onerror = (event) => { event.preventDefault(); reject(request.error); };
+    });
+  }
+
+  const chunkRecord = (contents) => ({timestamp: new Date(), mode: 0o100600, contents: contents});
+
+  async function doJournalWork(work) {
+    const journal = journals.get(work.path);
+    if (work.kind == 'keep') {
+      if (!journal || journal.ended || journal.pending.length == 0) return;
+      const count = journal.pending.length, number = journal.next;
+      const contents = joined(journal.pending.slice(0, count));
+      await inTransaction('readwrite', (store) => requested(store.put(chunkRecord(contents), chunkKey(work.path, number))));
+      journal.pending.splice(0, count);
+      journal.next = number + 1;
+    } else if (work.kind == 'cut') {
+      if (!journal || !journal.taken) return;
+      const kept = journal.taken.slice(0, work.length);
+      await inTransaction('readwrite', async (store) => {
+        await requested(store.delete(chunksOf(work.path)));
+        await requested(store.put(chunkRecord(kept), chunkKey(work.path, 0)));
+      });
+      journal.taken = null;
+      journal.next = Math.max(journal.next, 1);
+    } else if (work.kind == 'end') {
+      await inTransaction('readwrite', (store) => requested(store.delete(chunksOf(work.path))));
+      journals.delete(work.path);
+    } else if (work.kind == 'aside') {
+      await inTransaction('readwrite', async (store) => {
+        const {bytes} = await readChunks(store, work.path, work.most);
+        const keys = await requested(store.getAllKeys(journalsRange()));
+        for (const key of keys) if (typeof key == 'string' && key.endsWith('.journal.refused')) await requested(store.delete(key));
+        await requested(store.delete(chunksOf(work.path)));
+        await requested(store.put(chunkRecord(bytes), work.path + '.refused'));
+      });
+      journals.delete(work.path);
+    } else if (work.kind == 'leave') {
+      if (journal && journal.pending.length == 0) journals.delete(work.path);
+    }
+  }
+
+  function workOnJournals() {
+    if (journalWorking || journalRetry) return;
+    if (journalWork.length == 0) {
+      for (const resolve of journalDrained.splice(0)) resolve();
+      return;
+    }
+    journalWorking = true;
+    const work = journalWork[0];
+    doJournalWork(work).then(() => {
+      journalWork.shift();
+      journalWorking = false;
+      if (journalFailed) listeners.notice('');
+      journalFailed = false;
+      journalDelay = FirstRetry;
+      workOnJournals();
+    }, (problem) => {
+      journalWorking = false;
+      if (!journalFailed) {
+        listeners.notice("The game's journal could not be kept in this browser (" + reasonOf(problem) +
+          '): the game goes on, and the page tries again in ' + Math.round(journalDelay / 1000) + ' s.');
+      }
+      journalFailed = true;
+      journalRetry = setTimeout(() => { journalRetry = null; workOnJournals(); }, journalDelay);
+      journalDelay = Math.min(journalDelay * 2, LastRetry);
+    });
+  }
+
+  function askJournal(path, kind, more = {}) {
+    // A keep that waits takes what comes meanwhile too; one under way took what had come.
+    if (kind == 'keep' && journalWork.some((work, i) => work.path == path && work.kind == 'keep' && !(i == 0 && journalWorking))) return;
+    journalWork.push(Object.assign({path: path, kind: kind}, more));
+    workOnJournals();
+  }
+
+  function keepAllJournals() {
+    for (const [path, journal] of journals) if (journal.pending.length && !journal.ended) askJournal(path, 'keep');
+  }
+
+  function watchJournals() {
+    if (!journalTimer) journalTimer = setInterval(keepAllJournals, JournalInterval);
+  }
+  document.addEventListener('visibilitychange', () => { if (document.hidden) keepAllJournals(); });
+  window.addEventListener('pagehide', keepAllJournals);
+
+  const drained = () => new Promise((resolve) => { journalDrained.push(resolve); workOnJournals(); });
+
   // Another tab kept a file: a tab whose copy is its base takes the new one.
   if (channel) {
     channel.onmessage = (event) => {
@@ -336,8 +484,72 @@ window.zanbrelStorage = (() => {
         throw new Error(reasonOf(problem));
       }
     },
-    // Whether a save is under way (a program that ends waits for it, within its time-out).
-    busy() { return saving != null; },
+    // ---- The game's journal (web_journal.cpp) ----
+    // The latest journal of `store` this tab does not write (the one kept last), as
+    // {path, bytes} with at most `most` bytes of it, held by this tab from now on; null when
+    // there is none. Fails (within its time-out) when the storage cannot be read.
+    async takeJournal(store, most) {
+      await inTime(drained(), 'keeping the journal');
+      let found = null;
+      await inTime(inTransaction('readonly', async (objects) => {
+        const last = new Map();  // path -> the key of its last chunk
+        for (const key of await requested(objects.getAllKeys(journalsRange()))) {
+          const path = journalOfKey(key);
+          if (path && path.startsWith(store + '/') && !journals.has(path) && !(last.get(path) > key)) last.set(path, key);
+        }
+        let latest = null, latestTime = -Infinity;
+        for (const [path, key] of last) {
+          const record = await requested(objects.get(key));
+          const time = record && record.timestamp instanceof Date ? record.timestamp.getTime() : 0;
+          if (time > latestTime || (time == latestTime && path > latest)) [latest, latestTime] = [path, time];
+        }
+        if (latest) found = Object.assign({path: latest}, await readChunks(objects, latest, most));
+      }), 'reading the journal');
+      if (!found) return null;
+      journals.set(found.path, {pending: [], next: found.next, taken: found.bytes, ended: false});
+      watchJournals();
+      return found;
+    },
+    // A new journal of `store`: its path.
+    startJournal(store) {
+      const stamp = String(Date.now()).padStart(13, '0') + '-' + Math.floor(Math.random() * 0x100000000).toString(16).padStart(8, '0');
+      const path = store + '/' + stamp + '.journal';
+      journals.set(path, {pending: [], next: 0, taken: null, ended: false});
+      watchJournals();
+      return path;
+    },
+    appendJournal(path, bytes) {
+      const journal = journals.get(path);
+      if (journal && !journal.ended) journal.pending.push(bytes);
+    },
+    // Keeps what came at once (and, as the game's run ends with `leaving`, lets it go after).
+    keepJournal(path) { askJournal(path, 'keep'); },
+    leaveJournal(path) { askJournal(path, 'keep'); askJournal(path, 'leave'); },
+    // The journal taken is kept as its first `length` bytes (its last moment), to go on after.
+    cutJournal(path, length) { askJournal(path, 'cut', {length: length}); },
+    endJournal(path) {
+      const journal = journals.get(path);
+      if (journal) Object.assign(journal, {ended: true, pending: []});
+      askJournal(path, 'end');
+    },
+    setJournalAside(path, most) {
+      const journal = journals.get(path);
+      if (journal) Object.assign(journal, {ended: true, pending: []});
+      askJournal(path, 'aside', {most: most});
+    },
+    // Whether an unfinished game's journal is kept (false when the storage cannot be read).
+    async hasJournal() {
+      try {
+        let keys = [];
+        await inTime(inTransaction('readonly', async (store) => { keys = await requested(store.getAllKeys(journalsRange())); }), 'reading the journal');
+        return keys.some((key) => journalOfKey(key) != null);
+      } catch {
+        return false;
+      }
+    },
+    // Whether a save or the journal's work is under way (a program that ends waits for it, within
+    // its time-out).
+    busy() { return saving != null || journalWork.length > 0; },
     // notice(text): what the page should say ('' when all is kept again); merged(name, kept,
     // ours): the store took a table ranked from this tab's and another's; arrived(name,
     // contents, base): another tab kept a file, true when this tab's copy took it.
