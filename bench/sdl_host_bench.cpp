@@ -27,10 +27,12 @@
 // "window" and "fullscreen" (the game): level 1 played and the deaths at 960 x 720 and full
 // screen at 1920 x 1080 with the sharp filter, each span the game's run and the bare program's
 // in turn, several times over, so that the machine's noise shows: each one's share as minimum,
-// median and maximum, and the ratio pair by pair.
+// median and maximum, and the ratio pair by pair; with another build of the game named after
+// the number of runs, that build too in each turn, beside the same bare program's run.
 // Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
 //        [all|paths|default|window|fullscreen|keys|first]
 //        [another build of the game, for "first"; runs in turn, for "window" and "fullscreen", default 5]
+//        [another build of the game, for "window" and "fullscreen"]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -674,6 +676,7 @@ PathFigures MeasurePath(const std::string& displayName, const std::vector<std::s
 // A span's shares of the game's runs and of the bare program's beside each, run in turn.
 struct InTurn {
   std::vector<double> program, bare, ratio;
+  std::vector<double> other, otherRatio;  // another build's runs, beside the same bare runs
   Presented rates;  // the first run's, a second
   bool clean = true;
 };
@@ -682,13 +685,18 @@ struct InTurn {
 // bare program at the rates the game presented in that run, `runs` times in turn. `before` is
 // what a run on the same script has presented where the span begins.
 InTurn MeasureInTurn(const std::string& displayName, const std::string& folder, const std::string& script,
-                     const Presented& before, int runs, double measured, bool fullScreen) {
+                     const Presented& before, int runs, double measured, bool fullScreen, const std::string& other) {
   InTurn turns;
   const std::vector<std::string> settings = Settings;
   for (int run = 0; run < runs; ++run) {
     Settings = settings;
     const Run game = MeasureRun(displayName, folder, SDL_BENCH_GAME, "surface", script, "turn.log",
                                 script == RouteScript, SpansFrom(true), measured);
+    const Run otherRun = other.empty() ? Run{}
+                                       : MeasureRun(displayName, folder, other, "surface", script, "turn.log", false,
+                                                    SpansFrom(true), measured);
+    const double otherShare = otherRun.span.share;
+    turns.clean = turns.clean && (other.empty() || EndedCleanly(otherRun.status));
     Settings.clear();
     const Presented rates = PresentedInSpan(before, game.presented, game.spanSeconds);
     if (run == 0) turns.rates = rates;
@@ -697,6 +705,9 @@ InTurn MeasureInTurn(const std::string& displayName, const std::string& folder, 
     turns.program.push_back(game.span.share);
     turns.bare.push_back(bare.share);
     turns.ratio.push_back(game.span.share >= 0 && bare.share > 0 ? game.span.share / bare.share : -1);
+    if (other.empty()) continue;
+    turns.other.push_back(otherShare);
+    turns.otherRatio.push_back(otherShare >= 0 && bare.share > 0 ? otherShare / bare.share : -1);
   }
   Settings = settings;
   return turns;
@@ -715,20 +726,23 @@ std::string Spread(const std::vector<double>& values, int decimals, const char* 
 // Level 1 played and the deaths, the game and the bare program in turn, at the display's size
 // (`fullScreen`: covering it, with the sharp filter; else in the window of its own size).
 bool PrintInTurn(const std::string& displayName, const std::vector<std::string>& folders, const char* what,
-                 int runs, double measured, bool fullScreen) {
+                 int runs, double measured, bool fullScreen, const std::string& other) {
   bool clean = true;
   if (fullScreen) Settings = {"PC_FULLSCREEN=1", "PC_FILTER=sharp"};
   const std::vector<Presented> before = PresentedUntil(
       displayName, SDL_BENCH_GAME, "surface", {{folders[1], RouteScript}, {folders[2], DeathsScript}}, SpansFrom(true));
   for (const auto& [span, script, presented] : {std::tuple{"playing", RouteScript, before[0]},
                                                 std::tuple{"deaths and fades", DeathsScript, before[1]}}) {
-    const InTurn turns = MeasureInTurn(displayName, folders[0], script, presented, runs, measured, fullScreen);
+    const InTurn turns = MeasureInTurn(displayName, folders[0], script, presented, runs, measured, fullScreen, other);
     clean = clean && turns.clean;
     std::printf("surface  %s, %s, %d runs each in turn (%.1f pictures a second whole, %.1f in parts of %.2f %%): "
                 "game %s, bare program %s; game / bare %s (min / median / max)\n",
                 what, span, runs, turns.rates.whole, turns.rates.parts, turns.rates.share,
                 Spread(turns.program, 2, " %").c_str(), Spread(turns.bare, 2, " %").c_str(),
                 Spread(turns.ratio, 2, "").c_str());
+    if (!other.empty())
+      std::printf("surface  %s, %s, the other build (%s) in the same turns: %s; its / bare %s\n", what, span,
+                  other.c_str(), Spread(turns.other, 2, " %").c_str(), Spread(turns.otherRatio, 2, "").c_str());
   }
   Settings.clear();
   return clean;
@@ -881,11 +895,12 @@ int main(int argc, char** argv) {
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   const int turns = argc > 4 && parts != "first" ? std::max(1, std::atoi(argv[4])) : 5;
+  const std::string other = argc > 5 && parts != "first" ? argv[5] : "";
   if (game && wanted("window")) {
     pid_t server = 0;
     const int number = StartDisplay(server, "1280x1024x24");
     if (number >= 0) {
-      clean = PrintInTurn(":" + std::to_string(number), folders, "960 x 720", turns, measured, false) && clean;
+      clean = PrintInTurn(":" + std::to_string(number), folders, "960 x 720", turns, measured, false, other) && clean;
       kill(server, SIGTERM);
       waitpid(server, nullptr, 0);
     }
@@ -894,8 +909,8 @@ int main(int argc, char** argv) {
     pid_t wide = 0;
     const int wideNumber = StartDisplay(wide, "1920x1080x24");
     if (wideNumber >= 0) {
-      clean = PrintInTurn(":" + std::to_string(wideNumber), folders, "full screen 1920 x 1080, sharp", turns, measured,
-                          true) && clean;
+      clean = PrintInTurn(":" + std::to_string(wideNumber), folders, "full screen 1920 x 1080, sharp", turns,
+                          measured, true, other) && clean;
       kill(wide, SIGTERM);
       waitpid(wide, nullptr, 0);
     }
