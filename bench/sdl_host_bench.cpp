@@ -28,7 +28,8 @@
 // screen at 1920 x 1080 with the sharp filter, each span the game's run and the bare program's
 // in turn, several times over, so that the machine's noise shows: each one's share as minimum,
 // median and maximum, and the ratio pair by pair; with another build of the game named after
-// the number of runs, that build too in each turn, beside the same bare program's run.
+// the number of runs, that build too in each turn (the two builds first by turns), beside the
+// same bare program's run.
 // Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
 //        [all|paths|default|window|fullscreen|keys|first]
 //        [another build of the game, for "first"; runs in turn, for "window" and "fullscreen", default 5]
@@ -690,11 +691,16 @@ InTurn MeasureInTurn(const std::string& displayName, const std::string& folder, 
   const std::vector<std::string> settings = Settings;
   for (int run = 0; run < runs; ++run) {
     Settings = settings;
+    // The two builds go first in turn, so that neither always follows the bare program.
+    auto runOther = [&] {
+      return other.empty() ? Run{}
+                           : MeasureRun(displayName, folder, other, "surface", script, "turn.log", false,
+                                        SpansFrom(true), measured);
+    };
+    const Run otherFirst = run % 2 == 1 ? runOther() : Run{};
     const Run game = MeasureRun(displayName, folder, SDL_BENCH_GAME, "surface", script, "turn.log",
                                 script == RouteScript, SpansFrom(true), measured);
-    const Run otherRun = other.empty() ? Run{}
-                                       : MeasureRun(displayName, folder, other, "surface", script, "turn.log", false,
-                                                    SpansFrom(true), measured);
+    const Run otherRun = run % 2 == 1 ? otherFirst : runOther();
     const double otherShare = otherRun.span.share;
     turns.clean = turns.clean && (other.empty() || EndedCleanly(otherRun.status));
     Settings.clear();
