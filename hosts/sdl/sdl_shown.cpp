@@ -93,6 +93,7 @@ void MarkTextCells(const Frame& frame, const ShownPicture& shown, std::vector<ui
     if (shownBefore) marks[b.row * TextColumns + b.column] = 1;
   }
 }
+
 // What a frame holds beside its mode 13h pixels, into the frame kept.
 void KeepAllButPixels(const Frame& frame, Frame& kept) {
   kept.number = frame.number;
