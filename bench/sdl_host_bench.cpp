@@ -14,7 +14,7 @@
 // program has no title and no deaths: its play span is its moving block.
 // Then, for the game: the default path (the host chooses; under Xvfb the window surface, its
 // OpenGL probe in a child process) from start to its first frame, its share, memory and threads;
-// the surface path full screen at 1920 x 1080 with the sharp filter, playing; and keys to the
+// and keys to the
 // picture: Enter on the standing title and Escape in play, each sent through the X server
 // (XTEST) at another moment of the PC's frame, until the window's picture is seen changing on
 // the server, beside the PC's own time for the same key (the host's PC_VERBOSE line), on the
@@ -24,8 +24,16 @@
 // the surface path, the time to its window mapped and to its first picture (median and range);
 // with a program named after the part, that program (another build of the game) is started in
 // turn with it, for figures taken back to back.
-// Usage: sdl_host_bench [game|demo] [seconds measured, default 5] [all|paths|default|fullscreen|keys|first]
-//        [another build of the game, for "first"]
+// "window" and "fullscreen" (the game): level 1 played and the deaths at 960 x 720 and full
+// screen at 1920 x 1080 with the sharp filter, each span the game's run and the bare program's
+// in turn, several times over, so that the machine's noise shows: each one's share as minimum,
+// median and maximum, and the ratio pair by pair; with another build of the game named after
+// the number of runs, that build too in each turn (the two builds first by turns), beside the
+// same bare program's run.
+// Usage: sdl_host_bench [game|demo] [seconds measured, default 5]
+//        [all|paths|default|window|fullscreen|keys|first]
+//        [another build of the game, for "first"; runs in turn, for "window" and "fullscreen", default 5]
+//        [another build of the game, for "window" and "fullscreen"]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -666,6 +674,86 @@ PathFigures MeasurePath(const std::string& displayName, const std::vector<std::s
   return figures;
 }
 
+// A span's shares of the game's runs and of the bare program's beside each, run in turn.
+struct InTurn {
+  std::vector<double> program, bare, ratio;
+  std::vector<double> other, otherRatio;  // another build's runs, beside the same bare runs
+  Presented rates;  // the first run's, a second
+  bool clean = true;
+};
+
+// The game on the surface path on `script` (with the title before it on the route), then the
+// bare program at the rates the game presented in that run, `runs` times in turn. `before` is
+// what a run on the same script has presented where the span begins.
+InTurn MeasureInTurn(const std::string& displayName, const std::string& folder, const std::string& script,
+                     const Presented& before, int runs, double measured, bool fullScreen, const std::string& other) {
+  InTurn turns;
+  const std::vector<std::string> settings = Settings;
+  for (int run = 0; run < runs; ++run) {
+    Settings = settings;
+    // The two builds go first in turn, so that neither always follows the bare program.
+    auto runOther = [&] {
+      return other.empty() ? Run{}
+                           : MeasureRun(displayName, folder, other, "surface", script, "turn.log", false,
+                                        SpansFrom(true), measured);
+    };
+    const Run otherFirst = run % 2 == 1 ? runOther() : Run{};
+    const Run game = MeasureRun(displayName, folder, SDL_BENCH_GAME, "surface", script, "turn.log",
+                                script == RouteScript, SpansFrom(true), measured);
+    const Run otherRun = run % 2 == 1 ? otherFirst : runOther();
+    const double otherShare = otherRun.span.share;
+    turns.clean = turns.clean && (other.empty() || EndedCleanly(otherRun.status));
+    Settings.clear();
+    const Presented rates = PresentedInSpan(before, game.presented, game.spanSeconds);
+    if (run == 0) turns.rates = rates;
+    turns.clean = turns.clean && EndedCleanly(game.status);
+    const Span bare = MeasureBare(displayName, folder, "surface", rates, measured, game.span.soundShare > 0, fullScreen);
+    turns.program.push_back(game.span.share);
+    turns.bare.push_back(bare.share);
+    turns.ratio.push_back(game.span.share >= 0 && bare.share > 0 ? game.span.share / bare.share : -1);
+    if (other.empty()) continue;
+    turns.other.push_back(otherShare);
+    turns.otherRatio.push_back(otherShare >= 0 && bare.share > 0 ? otherShare / bare.share : -1);
+  }
+  Settings = settings;
+  return turns;
+}
+
+std::string Figure(double value, int decimals);
+
+// Minimum, median and maximum of the values measured, and the values in the order they came.
+std::string Spread(const std::vector<double>& values, int decimals, const char* unit) {
+  std::string text = Figure(Median(values, 0), decimals) + " / " + Figure(Median(values, 0.5), decimals) + " / " +
+                     Figure(Median(values, 1.0), decimals) + unit + " (";
+  for (size_t i = 0; i < values.size(); ++i) text += (i > 0 ? ", " : "") + Figure(values[i], decimals);
+  return text + ")";
+}
+
+// Level 1 played and the deaths, the game and the bare program in turn, at the display's size
+// (`fullScreen`: covering it, with the sharp filter; else in the window of its own size).
+bool PrintInTurn(const std::string& displayName, const std::vector<std::string>& folders, const char* what,
+                 int runs, double measured, bool fullScreen, const std::string& other) {
+  bool clean = true;
+  if (fullScreen) Settings = {"PC_FULLSCREEN=1", "PC_FILTER=sharp"};
+  const std::vector<Presented> before = PresentedUntil(
+      displayName, SDL_BENCH_GAME, "surface", {{folders[1], RouteScript}, {folders[2], DeathsScript}}, SpansFrom(true));
+  for (const auto& [span, script, presented] : {std::tuple{"playing", RouteScript, before[0]},
+                                                std::tuple{"deaths and fades", DeathsScript, before[1]}}) {
+    const InTurn turns = MeasureInTurn(displayName, folders[0], script, presented, runs, measured, fullScreen, other);
+    clean = clean && turns.clean;
+    std::printf("surface  %s, %s, %d runs each in turn (%.1f pictures a second whole, %.1f in parts of %.2f %%): "
+                "game %s, bare program %s; game / bare %s (min / median / max)\n",
+                what, span, runs, turns.rates.whole, turns.rates.parts, turns.rates.share,
+                Spread(turns.program, 2, " %").c_str(), Spread(turns.bare, 2, " %").c_str(),
+                Spread(turns.ratio, 2, "").c_str());
+    if (!other.empty())
+      std::printf("surface  %s, %s, the other build (%s) in the same turns: %s; its / bare %s\n", what, span,
+                  other.c_str(), Spread(turns.other, 2, " %").c_str(), Spread(turns.otherRatio, 2, "").c_str());
+  }
+  Settings.clear();
+  return clean;
+}
+
 // A folder for runs: a copy of the game's folder with the scripts.
 bool MakeGameFolder(const std::string& folder, bool game) {
   if (mkdir(folder.c_str(), 0755) != 0) return false;
@@ -673,7 +761,6 @@ bool MakeGameFolder(const std::string& folder, bool game) {
   return WriteScripts(folder, game);
 }
 
-std::string Figure(double value, int decimals);
 
 void PrintTiming(const std::string& render, const char* what, const PresentTiming& timing) {
   std::printf("%-8s presents, %s run: %s ms apart (median), %s ms (95th percentile); %s ms after their frame's "
@@ -813,27 +900,23 @@ int main(int argc, char** argv) {
   }
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
-  if (game && wanted("fullscreen")) {  // full screen at 1920 x 1080, sharp
+  const int turns = argc > 4 && parts != "first" ? std::max(1, std::atoi(argv[4])) : 5;
+  const std::string other = argc > 5 && parts != "first" ? argv[5] : "";
+  if (game && wanted("window")) {
+    pid_t server = 0;
+    const int number = StartDisplay(server, "1280x1024x24");
+    if (number >= 0) {
+      clean = PrintInTurn(":" + std::to_string(number), folders, "960 x 720", turns, measured, false, other) && clean;
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+  if (game && wanted("fullscreen")) {
     pid_t wide = 0;
     const int wideNumber = StartDisplay(wide, "1920x1080x24");
     if (wideNumber >= 0) {
-      Settings = {"PC_FULLSCREEN=1", "PC_FILTER=sharp"};
-      const std::string wideName = ":" + std::to_string(wideNumber);
-      const Run play = MeasureRun(wideName, folders[0], program, "surface", RouteScript, "play.log", true,
-                                  SpansFrom(game), measured);
-      const Presented before =
-          PresentedUntil(wideName, program, "surface", {{folders[1], RouteScript}}, SpansFrom(game))[0];
-      Settings.clear();
-      const Presented rates = PresentedInSpan(before, play.presented, play.spanSeconds);
-      const Span bare = MeasureBare(wideName, folders[0], "surface", rates, measured, play.span.soundShare > 0, true);
-      clean = clean && EndedCleanly(play.status);
-      std::printf("surface  full screen 1920 x 1080, sharp: still %s %%, play %s %% (of which sound %s %%), %s KiB "
-                  "playing; bare program %s %% (of which sound %s %%): %s times\n",
-                  Figure(play.still.share, 1).c_str(), Figure(play.span.share, 1).c_str(),
-                  Figure(play.span.soundShare, 1).c_str(), Figure(static_cast<double>(play.span.resident), 0).c_str(),
-                  Figure(bare.share, 1).c_str(), Figure(bare.soundShare, 1).c_str(),
-                  Ratio(play.span.share, bare.share).c_str());
-      PrintTiming("surface", "full screen", play.timing);
+      clean = PrintInTurn(":" + std::to_string(wideNumber), folders, "full screen 1920 x 1080, sharp", turns,
+                          measured, true, other) && clean;
       kill(wide, SIGTERM);
       waitpid(wide, nullptr, 0);
     }

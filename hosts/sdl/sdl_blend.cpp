@@ -5,13 +5,6 @@
 #include <emmintrin.h>
 #endif
 
-uint32_t BlendPixel(uint32_t a, uint32_t b, uint32_t weight) {
-  const uint32_t keep = 256 - weight;
-  const uint32_t redBlue = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
-  const uint32_t green = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
-  return (a & 0xFF000000u) | redBlue | green;
-}
-
 void BlendRowScalar(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t count) {
   for (size_t x = 0; x < count; ++x) out[x] = BlendPixel(a[x], b[x], weight);
 }

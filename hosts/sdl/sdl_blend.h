@@ -6,7 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-uint32_t BlendPixel(uint32_t a, uint32_t b, uint32_t weight);
+inline uint32_t BlendPixel(uint32_t a, uint32_t b, uint32_t weight) {
+  const uint32_t keep = 256 - weight;
+  const uint32_t redBlue = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+  const uint32_t green = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
+  return (a & 0xFF000000u) | redBlue | green;
+}
 // `count` pixels of `out` from those of `a` and `b`, one weight for all.
 void BlendRow(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, size_t count);
 // The same, a pixel at a time, on every machine.

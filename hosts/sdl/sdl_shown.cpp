@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "hosts/common/render.h"
 #include "hosts/sdl/sdl_shown.h"
@@ -92,6 +93,27 @@ void MarkTextCells(const Frame& frame, const ShownPicture& shown, std::vector<ui
     if (shownBefore) marks[b.row * TextColumns + b.column] = 1;
   }
 }
+
+// What a frame holds beside its mode 13h pixels, into the frame kept.
+void KeepAllButPixels(const Frame& frame, Frame& kept) {
+  kept.number = frame.number;
+  kept.time = frame.time;
+  kept.mode = frame.mode;
+  std::memcpy(kept.palette, frame.palette, sizeof frame.palette);
+  std::copy(std::begin(frame.cells), std::end(frame.cells), std::begin(kept.cells));
+  kept.cursor = frame.cursor;
+  kept.cellWidth = frame.cellWidth;
+  kept.cellHeight = frame.cellHeight;
+  kept.font = frame.font;
+}
+
+// The mode 13h pixels of `part` of a frame, into the frame kept.
+void KeepPixels(const Frame& frame, const SDL_Rect& part, Frame& kept) {
+  for (int y = part.y; y < part.y + part.h; ++y) {
+    const size_t at = static_cast<size_t>(y) * GraphicsWidth + part.x;
+    std::memcpy(kept.pixels + at, frame.pixels + at, static_cast<size_t>(part.w));
+  }
+}
 }  // namespace
 
 bool SetShownFormat(ShownPicture& shown, uint32_t format) {
@@ -121,7 +143,11 @@ bool TakeFrameChanges(const Frame& frame, ShownPicture& shown, std::vector<SDL_R
   }
   if (!whole && std::find(marks.begin(), marks.end(), 1) == marks.end()) return false;
 
-  shown.frame = frame;
+  // Mode 13h after a whole picture: only the changed tiles' pixels are taken into the frame
+  // kept (below, with their scan-out); the others are the same in both.
+  const bool tilesOnly = !whole && !text;
+  if (tilesOnly) KeepAllButPixels(frame, shown.frame);
+  else shown.frame = frame;
   shown.cursorPhase = text && CursorVisiblePhase(frame);
   shown.blinkPhase = text && BlinkVisiblePhase(frame);
   shown.width = width;
@@ -144,6 +170,7 @@ bool TakeFrameChanges(const Frame& frame, ShownPicture& shown, std::vector<SDL_R
       while (end < columns && marks[row * columns + end] != 0) ++end;
       const SDL_Rect part{column * tileWidth, row * tileHeight, std::min(width, end * tileWidth) - column * tileWidth,
                           std::min(height, (row + 1) * tileHeight) - row * tileHeight};
+      if (tilesOnly) KeepPixels(frame, part, shown.frame);
       FrameRectToPixels(frame, shown.colours, shown.cursorPhase, shown.blinkPhase, part.x, part.y, part.x + part.w,
                         part.y + part.h, shown.pixels.data() + static_cast<size_t>(part.y) * width + part.x,
                         static_cast<size_t>(width));

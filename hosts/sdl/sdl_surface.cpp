@@ -24,6 +24,7 @@ struct SurfaceState {
   SDL_Surface* surface = nullptr;  // the surface drawn into last (a new one after a resize)
   int width = 0, height = 0;
   AxisScale columns, rows;         // how the placed picture's columns and rows are made
+  bool columnsBlend = false;       // some column blends two picture pixels
   int placedWidth = 0, placedHeight = 0, pictureWidth = 0, pictureHeight = 0;
   ScaleFilter filter = ScaleFilter::Nearest;
   std::vector<SDL_Rect> drawn;
@@ -47,6 +48,10 @@ void MakeRow(const ShownPicture& shown, int sy, int dx0, int dx1, int bytes, std
   const uint8_t* weights = Surface.columns.weight.data();
   if (bytes == 4) {
     auto* out = reinterpret_cast<uint32_t*>(row.data());
+    if (!Surface.columnsBlend) {  // a whole multiple along the row: each column one picture pixel
+      for (int dx = dx0; dx < dx1; ++dx) out[dx - dx0] = source[columns[dx]];
+      return;
+    }
     for (int dx = dx0; dx < dx1; ++dx) {
       const int sx = columns[dx];
       out[dx - dx0] = weights[dx] == 0 ? source[sx] : BlendPixel(source[sx], source[sx + 1], weights[dx]);
@@ -169,6 +174,8 @@ void DrawToSurface(SDL_Surface* surface, const ShownPicture& shown, const std::v
       shown.height != Surface.pictureHeight || filter != Surface.filter) {
     MakeAxisScale(shown.width, place.w, filter, Surface.columns);
     MakeAxisScale(shown.height, place.h, filter, Surface.rows);
+    const std::vector<uint8_t>& weights = Surface.columns.weight;
+    Surface.columnsBlend = std::any_of(weights.begin(), weights.end(), [](uint8_t weight) { return weight != 0; });
     Surface.placedWidth = place.w;
     Surface.placedHeight = place.h;
     Surface.pictureWidth = shown.width;

@@ -311,6 +311,10 @@ void CheckChanges(std::unique_ptr<Frame> (*make)(), const std::vector<ChangeCase
     const bool text = frame->mode == FrameMode::Text;
     EXPECT_EQ(shown.pixels, ScannedOut(*frame, text && Phase(frame->number, 16), text && Phase(frame->number, 32)))
         << c.what;
+    // The next frame is compared with the one kept: in mode 13h its pixels are the changed frame's.
+    if (!text) {
+      EXPECT_EQ(std::memcmp(shown.frame.pixels, frame->pixels, sizeof frame->pixels), 0) << c.what;
+    }
     SDL_FreeFormat(shown.format);
   }
 }
@@ -543,6 +547,58 @@ TEST(SdlHostPicture, BlendedPartsAddUpToTheWholePicture) {
       SDL_FreeSurface(parts);
       SDL_FreeSurface(whole);
     }
+  }
+}
+
+// The sharp filter's pixel in the window: the four picture pixels around it, each colour byte
+// mixed as (a x (256 - w) + b x w) / 256 rounded down, first along the row, then between the two
+// rows, by the weights of the column and the row.
+TEST(SdlHostPicture, TheSharpFilterMixesEachWindowPixelFromItsFourPicturePixels) {
+  struct Case {
+    const char* what;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"full screen at 1920 x 1080: 4.5 columns and 5.4 rows a pixel", 1920, 1080},
+      {"a window between multiples, bars left and right", 1000, 700},
+  };
+  auto mix = [](uint32_t a, uint32_t b, uint32_t weight) {
+    uint32_t mixed = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      mixed |= ((((a >> shift) & 0xFF) * (256 - weight) + ((b >> shift) & 0xFF) * weight) / 256) << shift;
+    return mixed;
+  };
+  const auto frame = GraphicsFrame();
+  for (const Case& c : cases) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(surface, nullptr);
+    ShownPicture shown;
+    ASSERT_TRUE(SetShownFormat(shown, surface->format->format));
+    std::vector<SDL_Rect> parts, drawn;
+    bool whole = false;
+    ASSERT_TRUE(TakeFrameChanges(*frame, shown, parts, whole));
+    DrawToSurface(surface, shown, parts, whole, false, false, ScaleFilter::Sharp, drawn);
+    const std::vector<uint32_t> picture = ScannedOut(*frame, false, false);
+    const SDL_Rect place = SdlPictureRect(c.width, c.height, 320, 200, false, false);
+    AxisScale columns, rows;
+    MakeAxisScale(320, place.w, ScaleFilter::Sharp, columns);
+    MakeAxisScale(200, place.h, ScaleFilter::Sharp, rows);
+    auto at = [&](int x, int y) { return picture[static_cast<size_t>(std::min(y, 199)) * 320 + std::min(x, 319)]; };
+    int wrong = 0, blended = 0;
+    for (int dy = 0; dy < place.h; ++dy)
+      for (int dx = 0; dx < place.w; ++dx) {
+        const int sx = columns.source[dx], sy = rows.source[dy];
+        const uint32_t wx = columns.weight[dx], wy = rows.weight[dy];
+        const uint32_t want = mix(mix(at(sx, sy), at(sx + 1, sy), wx), mix(at(sx, sy + 1), at(sx + 1, sy + 1), wx), wy);
+        const uint32_t got =
+            static_cast<const uint32_t*>(surface->pixels)[(place.y + dy) * surface->pitch / 4 + place.x + dx];
+        wrong += (got & 0xFFFFFF) != want;
+        blended += wx != 0 && wy != 0;
+      }
+    EXPECT_EQ(wrong, 0) << c.what;
+    EXPECT_GT(blended, 0) << c.what << ": pixels blended both ways";
+    SDL_FreeFormat(shown.format);
+    SDL_FreeSurface(surface);
   }
 }
 
