@@ -9,37 +9,19 @@
 // still (Enter every 2 s), as journal_bench plays them; on the page in its test mode, unpaced.
 // Usage: node web_journal_bench.mjs PAGE_FOLDER NATIVE_BUILD [seconds measured, default 10]
 import {spawnSync} from 'node:child_process';
-import {cpSync, mkdirSync, readdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdirSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 
 import {openPage, servePage, startChromium} from '../tests/web/chromium.mjs';
 import {heldMoment, makeWorkFolder} from '../tests/web/page_driver.mjs';
+import {treeCpuSeconds} from './process_cpu.mjs';
 
 const [pageFolder, nativeBuildGiven, secondsText] = process.argv.slice(2);
 const nativeBuild = resolve(nativeBuildGiven);
 const seconds = Number(secondsText || 10);
-const PlayedSeconds = 30 * 60, Rounds = 3, ticksPerSecond = 100;
+const PlayedSeconds = 30 * 60, Rounds = 3;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-// User plus system time of a process and all its descendants, in seconds.
-function treeCpuSeconds(root) {
-  const parents = new Map(), times = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const text = readFileSync(`/proc/${name}/stat`, 'latin1');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(name), Number(fields[1]));
-      times.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
-    } catch { /* the process has ended */ }
-  }
-  let total = 0;
-  for (const [pid, time] of times) {
-    for (let at = pid; at; at = parents.get(at)) if (at === root) { total += time; break; }
-  }
-  return total;
-}
 
 // The native game: its 30 minutes with a journal, then starts that resume them (wall seconds).
 function nativeResume(work) {

@@ -10,35 +10,16 @@
 //   life; while playing, also with a tone played through an audio worklet);
 // - the PC's pace while playing (virtual seconds per wall second, 1 when it keeps step).
 // Usage: node web_page_bench.mjs PAGE_FOLDER [seconds measured, default 10]
-import {readdirSync, readFileSync, writeFileSync} from 'node:fs';
+import {writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 
 import {openPage, servePage, startChromium} from '../tests/web/chromium.mjs';
 import {makeWorkFolder} from '../tests/web/page_driver.mjs';
+import {treeCpuSeconds} from './process_cpu.mjs';
 
 const [pageFolder, secondsText] = process.argv.slice(2);
 const seconds = Number(secondsText || 10);
-const ticksPerSecond = 100;  // USER_HZ on Linux
 const Latency = 40;
-
-// User plus system time of a process and all its descendants, in seconds.
-function treeCpuSeconds(root) {
-  const parents = new Map(), times = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const text = readFileSync(`/proc/${name}/stat`, 'latin1');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(name), Number(fields[1]));
-      times.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
-    } catch { /* the process has ended */ }
-  }
-  let total = 0;
-  for (const [pid, time] of times) {
-    for (let at = pid; at; at = parents.get(at)) if (at === root) { total += time; break; }
-  }
-  return total;
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
