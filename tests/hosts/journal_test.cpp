@@ -68,6 +68,23 @@ TEST(JournalRecords, ReadBackWhatWasWritten) {
             "wait 1000ns\ndown Enter\nwait 1000ns\nup Enter\nwait 3000ns\ndown Right\nwait 4000ns\n");
 }
 
+// An entry the run wrote is kept as it was, every byte, or as absent; the journal's last moment
+// tells which of them came before it.
+TEST(JournalRecords, AnEntryWrittenIsKeptAsItWasBefore) {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+  const std::string text = JournalHeaderText(SomeHeader()) + JournalWrittenText({"Zanbrel.Hig", true, bytes}) +
+                           JournalMomentText({70, 4000, 1}) + JournalWrittenText({"Other.Dat", false, ""});
+  Journal journal;
+  std::string why;
+  ASSERT_TRUE(ParseJournal(text, journal, why)) << why;
+  ASSERT_EQ(journal.written.size(), 2u);
+  EXPECT_EQ(journal.writtenKept, 1u);
+  EXPECT_TRUE(journal.written[0].present && journal.written[0].bytes == bytes);
+  EXPECT_EQ(journal.written[1].name, "Other.Dat");
+  EXPECT_FALSE(journal.written[1].present);
+}
+
 // A tail torn anywhere is cut back to the last moment before it; the keys after that moment
 // are not kept.
 TEST(JournalRecords, ATornTailIsCutAtTheLastMoment) {
@@ -103,6 +120,12 @@ TEST(JournalRecords, DamageAndCraftedJournalsAreRefused) {
       {"no header", JournalLine("zanbrel-journal 1") + JournalMomentText({1, 1, 1})},
       {"another kind of file", "#!/bin/sh\n"},
       {"larger than a journal", header + std::string(LargestJournal, '\n')},
+      {"an entry's bytes torn in half a byte", header + JournalLine("before Zanbrel.Hig 4a6")},
+      {"an entry's bytes not hex", header + JournalLine("before Zanbrel.Hig 4g")},
+      {"an entry kept twice", header + JournalWrittenText({"Zanbrel.Hig", false, ""}) +
+                                  JournalWrittenText({"zanbrel.hig", true, "x"}) + JournalWrittenText({"Zanbrel.Hig", true, "x"})},
+      {"an entry larger than is kept", header + JournalWrittenText({"Zanbrel.Hig", true, std::string(LargestWrittenEntry + 1, 'x')})},
+      {"an entry out of the folder", header + JournalWrittenText({"../Zanbrel", true, "x"})},
   };
   for (const auto& crafted : cases) {
     Journal journal;
