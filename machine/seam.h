@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/virtual_time.h"
 
@@ -134,6 +135,16 @@ bool StopRequested();
 // whether it is opened for writing (a replacement or a new file counts as writing). Journals
 // listen here.
 extern void (*FileOpenListener)(const std::string& entry, bool writing);
+
+// Entries of the folder a host holds in memory while it replays a run that wrote them: the
+// file services open, read, write, create, replace, find and delete these there, never on the
+// disk (which has what the run wrote). Names match as DOS matches them. Empty otherwise.
+struct HeldEntry {
+  std::string name;
+  bool present = false;  // false: no such entry
+  std::string bytes;
+};
+extern std::vector<HeldEntry> HeldEntries;
 
 // ---- Keys -----------------------------------------------------------------------------------
 

@@ -122,12 +122,39 @@ bool ReadMomentRecord(const std::string& record, JournalMoment& moment) {
   return true;
 }
 
+bool ValidEntryName(const std::string& name) {
+  return !name.empty() && name.size() <= 12 && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
 bool ReadFileRecord(const std::string& record, JournalFile& file) {
   const std::vector<std::string> words = Words(record);
   if (words.size() != 3 || words[1].empty() || words[1].size() > 12 || words[2].size() != 64) return false;
-  if (words[1].find('/') != std::string::npos || words[1] == "." || words[1] == "..") return false;
+  if (!ValidEntryName(words[1])) return false;
   file = {words[1], words[2]};
   return true;
+}
+
+bool ReadWrittenRecord(const std::string& record, HeldEntry& entry) {
+  const std::vector<std::string> words = Words(record);
+  if (words.size() != 3 || !ValidEntryName(words[1])) return false;
+  entry = {words[1], words[2] != "absent", ""};
+  if (!entry.present) return true;
+  const std::string& hex = words[2];
+  if (hex.size() % 2 != 0 || hex.size() > 2 * LargestWrittenEntry) return false;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    uint64_t byte = 0;
+    if (!ReadUnsigned(hex.substr(i, 2), byte, 16)) return false;
+    entry.bytes += static_cast<char>(byte);
+  }
+  return true;
+}
+
+// The entry's bytes as the disk has them now: false when it cannot be read.
+bool EntryNow(const std::string& path, HeldEntry& entry) {
+  const int error = ReadRegularFile(path, LargestWrittenEntry, entry.bytes);
+  entry.present = error == 0;
+  if (error == ENOENT) entry.bytes.clear();
+  return error == 0 || error == ENOENT;
 }
 
 std::string SettingsText(const MachineSettings& machine) {
@@ -178,6 +205,17 @@ std::string JournalHeaderText(const JournalHeader& header) {
 }
 
 std::string JournalFileText(const JournalFile& file) { return JournalLine("file " + file.entry + " " + file.digest); }
+
+std::string JournalWrittenText(const HeldEntry& entry) {
+  std::string text = "before " + entry.name + " ";
+  if (!entry.present) return JournalLine(text + "absent");
+  static const char digits[] = "0123456789abcdef";
+  for (unsigned char c : entry.bytes) {
+    text += digits[c >> 4];
+    text += digits[c & 15];
+  }
+  return JournalLine(text);
+}
 
 std::string JournalKeyText(const JournalKey& key) {
   char text[64];
@@ -234,7 +272,15 @@ bool ParseJournal(const std::string& text, Journal& journal, std::string& why) {
     JournalKey key;
     JournalMoment moment;
     JournalFile file;
-    if (StartsWith(record, "key ") && ReadKeyRecord(record, key)) {
+    HeldEntry entry;
+    if (StartsWith(record, "before ") && ReadWrittenRecord(record, entry)) {
+      for (const HeldEntry& kept : journal.written)
+        if (kept.name == entry.name) {
+          why = "it holds an entry twice";
+          return false;
+        }
+      journal.written.push_back(entry);
+    } else if (StartsWith(record, "key ") && ReadKeyRecord(record, key)) {
       if (key.when > LongestJournal) {
         why = "it is longer than a journal can be";
         return false;
@@ -249,6 +295,7 @@ bool ParseJournal(const std::string& text, Journal& journal, std::string& why) {
       journal.hasMoment = true;
       journal.last = moment;
       journal.keptLength = position;
+      journal.writtenKept = journal.written.size();
       // Keys queued ahead of the moment (a script's) are kept for the moment they come by.
       std::vector<JournalKey> ahead;
       for (const JournalKey& kept : keys) (kept.when <= moment.time ? journal.keys : ahead).push_back(kept);
@@ -322,7 +369,18 @@ std::string JournalMismatch(const Journal& journal, const JournalHeader& now, co
   if (then.folder != Escaped(now.folder)) return "it is a journal of another folder";
   if (then.version != now.version) return "it was kept by another build of the game";
   for (const JournalFile& file : journal.files)
-    if (FileDigest(folder + "/" + file.entry) != file.digest) return "the data file " + file.entry + " differs";
+    if (std::none_of(journal.written.begin(), journal.written.end(),
+                     [&](const HeldEntry& entry) { return entry.name == file.entry; }) &&
+        FileDigest(folder + "/" + file.entry) != file.digest) return "the data file " + file.entry + " differs";
+  return "";
+}
+
+std::string JournalWrittenMismatch(const std::vector<HeldEntry>& replayed, const std::string& folder) {
+  for (const HeldEntry& entry : replayed) {
+    HeldEntry now;
+    if (!EntryNow(folder + "/" + entry.name, now) || now.present != entry.present || now.bytes != entry.bytes)
+      return "the file " + entry.name + " is not as the game left it";
+  }
   return "";
 }
 

@@ -12,13 +12,16 @@
 //   settings <the PC's settings>         clock <hundredths of a second at power-on>
 //   command <the program's command line, escaped>
 //   file <entry> <SHA-256>               a data file as the program opened it for reading
+//   before <entry> <hex bytes|absent>    an entry the program opened for writing, as it was
+//                                        then (at most LargestWrittenEntry bytes), once
 //   key <virtual ns> <key, hex> <d|u>    a key event, as a recording keeps it
 //   moment <frame> <virtual ns> <digest> the picture of that frame (FrameDigest): a point the
 //                                        journal can be replayed to
 // The journal's last moment is the last moment record: the key events after it are not kept
 // by a resume. A line that fails its check followed by a good one is damage beyond the tail.
 // A journal is inputs only: nothing in it reaches the PC but its settings' own values, the
-// clock and key events; it is bounded in size (LargestJournal) and in virtual time
+// clock, key events and the bytes of entries the program itself wrote (a replay reads and
+// writes those in memory: HeldEntries); it is bounded in size (LargestJournal) and in virtual time
 // (LongestJournal).
 //
 // The same header serves the native store below and any host that keeps its journal elsewhere
@@ -35,6 +38,8 @@
 
 constexpr size_t LargestJournal = 16 << 20;                          // bytes
 constexpr VirtualTime LongestJournal = 12ull * 3600 * 1000000000ull;  // 12 hours of play
+// The largest entry a journal keeps as it was before a write: a larger one ends the journal.
+constexpr size_t LargestWrittenEntry = 64 << 10;
 
 struct JournalFile {
   std::string entry;   // the name in the game folder
@@ -69,6 +74,10 @@ struct Journal {
   std::vector<JournalKey> keys;    // up to the last moment
   bool hasMoment = false;
   JournalMoment last;
+  // The entries the run wrote, as they were before its first write of each (all the journal
+  // holds, the first `writtenKept` of them before the last moment).
+  std::vector<HeldEntry> written;
+  size_t writtenKept = 0;
   size_t keptLength = 0;  // bytes up to the end of the last moment's line: the rest is cut
 };
 
@@ -79,6 +88,7 @@ std::string JournalUnescaped(const std::string& value);
 std::string JournalLine(const std::string& record);
 std::string JournalHeaderText(const JournalHeader& header);
 std::string JournalFileText(const JournalFile& file);
+std::string JournalWrittenText(const HeldEntry& entry);
 std::string JournalKeyText(const JournalKey& key);
 std::string JournalMomentText(const JournalMoment& moment);
 
@@ -105,11 +115,16 @@ std::string JournalSettingsText(const MachineSettings& machine);
 std::string JournalCommandText(int argc, char** argv);
 
 // Why the journal cannot be replayed here, or "": its program, version, settings or command
-// line differ from this run's, or a data file it read is not the same now (read from `folder`).
+// line differ from this run's, or a data file it read is not the same now (read from `folder`;
+// an entry the run wrote is checked by the replay instead: JournalWrittenMismatch).
 // `forGood` tells whether it never can be (another build, a data file changed) or only not
 // in this run (the PC's settings or the command line differ: a start with the journal's may).
 std::string JournalMismatch(const Journal& journal, const JournalHeader& now, const std::string& folder,
                             bool& forGood);
+// Why the entries a replay wrote, as it ends with them (`replayed`), show it is not the run the
+// journal kept: an entry not as the disk has it now in `folder` (the run's own write, or a
+// later one of another game). "" when every one is.
+std::string JournalWrittenMismatch(const std::vector<HeldEntry>& replayed, const std::string& folder);
 // Why the picture a replay came to at the journal's last moment shows it is not the run the
 // journal kept, or "" when it is the moment's own.
 std::string JournalPictureMismatch(const Journal& journal, const Frame& picture);

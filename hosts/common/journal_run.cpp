@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,8 @@ void (*ListenerBefore)(VirtualTime, uint16_t, bool) = nullptr;
 void (*FileListenerBefore)(const std::string&, bool) = nullptr;
 // The data files written into the journal so far (each once).
 std::vector<JournalFile> FilesKept;
+// The entries the program opened for writing whose bytes before are in the journal.
+std::vector<std::string> WrittenKept;
 constexpr VirtualTime MomentSpacing = 1000000000;  // a moment each virtual second
 
 std::string CurrentFolder() {
@@ -104,17 +107,46 @@ void JournalKeyEvent(VirtualTime when, uint16_t key, bool down) {
   if (when <= MachineTime()) WriteKeysDue(MachineTime());
 }
 
-// A file opened for reading is a data file the run depends on; one opened for writing is the
-// program writing for good (a game's result entering the table): a replay past it would write
-// it again, so the journal ends there and this run keeps no more.
-void JournalFileOpened(const std::string& entry, bool writing) {
-  if (FileListenerBefore) FileListenerBefore(entry, writing);
-  if (!Keeping || Replaying) return;
-  if (writing) {
+void StartAnew(const std::string& why);
+
+// The program opens an entry for writing (a game's result entering the table): the journal
+// keeps the entry as it was, once, so that a replay reads and writes it in memory from those
+// bytes, never the disk's. An entry that cannot be kept so (larger than a journal keeps it, or
+// not a regular file) ends the journal there: a replay past it would write it again.
+void KeepWrittenEntry(const std::string& entry) {
+  for (const std::string& kept : WrittenKept)
+    if (kept == entry) return;
+  HeldEntry before{entry, true, ""};
+  const int error = ReadRegularFile(entry, LargestWrittenEntry, before.bytes);
+  if (error != 0 && error != ENOENT) {
     Keeping = false;
     EndJournal(Writer);
     return;
   }
+  before.present = error == 0;
+  WrittenKept.push_back(entry);
+  Write(JournalWrittenText(before));
+  SyncJournal(Writer, true);
+}
+
+// A replay reads an entry it holds: the bytes must be ones the run read there.
+void CheckHeldRead(const std::string& entry) {
+  for (const HeldEntry& held : HeldEntries) {
+    if (held.name != entry) continue;
+    const std::string digest = Sha256Hex(held.bytes);
+    for (const JournalFile& file : Resumed.files)
+      if (file.entry == entry && file.digest == digest) return;
+    return StartAnew("the file " + entry + " was not as the game read it when replayed");
+  }
+}
+
+// A file opened for reading is a data file the run depends on; one opened for writing is kept
+// as it was before (KeepWrittenEntry).
+void JournalFileOpened(const std::string& entry, bool writing) {
+  if (FileListenerBefore) FileListenerBefore(entry, writing);
+  if (Replaying && !writing) CheckHeldRead(entry);
+  if (!Keeping || Replaying) return;
+  if (writing) return KeepWrittenEntry(entry);
   std::string bytes;
   if (ReadRegularFile(entry, 64 << 20, bytes) != 0) return;
   const JournalFile file{entry, Sha256Hex(bytes)};
@@ -132,12 +164,16 @@ void StartAnew(const std::string& why) {
   SayRefused(why);
   SetJournalAside(Writer);
   Replaying = Keeping = false;
+  HeldEntries.clear();
   StartProgramAnew(Program, ArgumentCount, Arguments);
 }
 
 void HandOver(const Frame& frame) {
-  const std::string why = JournalPictureMismatch(Resumed, frame);
+  std::string why = JournalPictureMismatch(Resumed, frame);
+  if (why.empty()) why = JournalWrittenMismatch(HeldEntries, GameFolder);
   if (!why.empty()) return StartAnew(why);
+  // From here the program reads and writes the disk, which has what the run wrote.
+  HeldEntries.clear();
   Replaying = false;
   // The journal goes on after its last moment: what came after it was not replayed.
   if (!CutJournal(Writer, Resumed.keptLength)) NoteWriteFailure();
@@ -262,6 +298,8 @@ void StartJournalKeeping(const MachineSettings& machine, int argc, char** argv, 
   if (Resuming) {
     Keeping = true;
     FilesKept = Resumed.files;
+    for (size_t i = 0; i < Resumed.writtenKept; ++i) WrittenKept.push_back(Resumed.written[i].name);
+    HeldEntries = Resumed.written;
     Replaying = true;
     ReplayedKeysToSkip = Resumed.keys.size();
   } else {
@@ -287,6 +325,7 @@ void StopJournal(int exitCode) {
   if (Replaying && !StopRequested()) StartAnew("the program ended before its last picture when replayed");
   if (Replaying) {  // stopped while it replayed: the journal stays for the next start
     Replaying = Keeping = false;
+    HeldEntries.clear();
     LeaveJournal(Writer);
     return;
   }

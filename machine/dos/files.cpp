@@ -6,21 +6,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "machine/hardware/clock.h"
 #include "machine/internal.h"
 #include "os/work_file.h"
 
 void (*FileOpenListener)(const std::string& entry, bool writing) = nullptr;
+std::vector<HeldEntry> HeldEntries;
 
 namespace {
 constexpr int FirstFileHandle = 5;  // 0-4 are the standard devices
 constexpr int OpenFileLimit = 15;
+
+// The bytes of a held entry as one handle sees them: a stream over memory (fopencookie).
+struct MemoryFile {
+  std::string bytes;
+  size_t position = 0;
+  bool written = false;
+};
 
 struct OpenFile {
   std::FILE* stream = nullptr;
@@ -28,6 +38,9 @@ struct OpenFile {
   bool replacing = false;    // a work file that is to replace `name`
   WorkFile replacement;
   bool locked = false;       // holds the folder's lock
+  int held = -1;             // the HeldEntries index of an entry held in memory
+  MemoryFile* memory = nullptr;
+  bool heldReplacing = false;  // a replacement of the held entry, kept at DosCommit
 };
 OpenFile OpenFiles[OpenFileLimit];
 
@@ -109,10 +122,61 @@ void ReleaseLock(OpenFile& file) {
   FolderLock = -1;
 }
 
+int HeldIndex(const char* name) {
+  for (size_t i = 0; i < HeldEntries.size(); ++i)
+    if (SameIgnoringCase(HeldEntries[i].name.c_str(), name)) return static_cast<int>(i);
+  return -1;
+}
+
+ssize_t MemoryRead(void* cookie, char* buffer, size_t size) {
+  MemoryFile& file = *static_cast<MemoryFile*>(cookie);
+  const size_t count = file.position < file.bytes.size() ? std::min(size, file.bytes.size() - file.position) : 0;
+  std::memcpy(buffer, file.bytes.data() + file.position, count);
+  file.position += count;
+  return static_cast<ssize_t>(count);
+}
+
+ssize_t MemoryWrite(void* cookie, const char* buffer, size_t size) {
+  MemoryFile& file = *static_cast<MemoryFile*>(cookie);
+  if (file.bytes.size() < file.position + size) file.bytes.resize(file.position + size);
+  std::memcpy(file.bytes.data() + file.position, buffer, size);
+  file.position += size;
+  file.written = true;
+  return static_cast<ssize_t>(size);
+}
+
+template <typename Offset>
+int MemorySeek(void* cookie, Offset* offset, int whence) {
+  MemoryFile& file = *static_cast<MemoryFile*>(cookie);
+  const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(file.position)
+                                                                   : static_cast<int64_t>(file.bytes.size());
+  const int64_t position = base + static_cast<int64_t>(*offset);
+  if (position < 0) return -1;
+  file.position = static_cast<size_t>(position);
+  *offset = static_cast<Offset>(position);
+  return 0;
+}
+
+int MemoryClose(void* cookie) {
+  delete static_cast<MemoryFile*>(cookie);
+  return 0;
+}
+
+// What a handle of a held entry wrote becomes the entry's bytes (a replacement's only at its
+// commit).
+void KeepHeldBytes(OpenFile& file, bool committing) {
+  std::fflush(file.stream);
+  if (file.held >= static_cast<int>(HeldEntries.size())) return;  // the host let its entries go
+  if (file.heldReplacing ? !committing : !file.memory->written) return;
+  HeldEntries[file.held].present = true;
+  HeldEntries[file.held].bytes = file.memory->bytes;
+}
+
 // Closes the file; a replacement not committed is discarded. False when the close failed.
 bool CloseFile(OpenFile& file) {
   ReleaseLock(file);
   bool closed = true;
+  if (file.memory) KeepHeldBytes(file, false);
   if (file.replacing) DiscardWorkFile(file.replacement);
   else closed = std::fclose(file.stream) == 0;
   file = OpenFile{};
@@ -145,15 +209,42 @@ uint16_t OpenRegularFile(const std::string& entry, bool writing, bool truncate, 
 
 enum class OpenWay { Existing, Create, Replacement };
 
+// Opens a held entry: a stream over a copy of its bytes (none for a new file or a replacement).
+uint16_t OpenHeld(int held, OpenWay way, bool writing, OpenFile& file) {
+  HeldEntry& entry = HeldEntries[held];
+  if (!entry.present && way == OpenWay::Existing) return DosFileNotFound;
+  file.name = entry.name;
+  file.held = held;
+  file.heldReplacing = way == OpenWay::Replacement;
+  file.memory = new MemoryFile;
+  if (way == OpenWay::Existing) file.memory->bytes = entry.bytes;
+  const cookie_io_functions_t io{MemoryRead, MemoryWrite, MemorySeek, MemoryClose};
+  file.stream = fopencookie(file.memory, writing ? "r+b" : "rb", io);
+  if (!file.stream) {
+    delete file.memory;
+    return DosTooManyFiles;
+  }
+  if (way == OpenWay::Create) {
+    entry.present = true;
+    entry.bytes.clear();
+  }
+  return DosOk;
+}
+
 // The open, create and create-replacement services: a handle for the entry of that name.
 uint16_t OpenHandle(const char* name, OpenWay way, bool writing, uint16_t& handle) {
   ChargeCost(CostItem::DosService);
   if (!ValidName(name)) return DosPathNotFound;
   OpenFile file;
-  file.name = FindEntry(name);
+  const int held = HeldIndex(name);
+  file.name = held >= 0 ? HeldEntries[held].name : FindEntry(name);
   if (file.name.empty() && way == OpenWay::Existing) return DosFileNotFound;
   if (file.name.empty()) file.name = name;
-  if (way == OpenWay::Replacement) {
+  // A listener hears of a write before it, with the entry as it was.
+  if (writing && FileOpenListener) FileOpenListener(file.name, true);
+  if (held >= 0) {
+    if (uint16_t error = OpenHeld(held, way, writing, file)) return error;
+  } else if (way == OpenWay::Replacement) {
     if (!OpenWorkFile(file.name, file.replacement)) return ErrorOf(errno);
     file.replacing = true;
     file.stream = file.replacement.stream;
@@ -161,7 +252,7 @@ uint16_t OpenHandle(const char* name, OpenWay way, bool writing, uint16_t& handl
     return error;
   }
   if (NewHandle(file, handle) == DosOk) {
-    if (FileOpenListener) FileOpenListener(file.name, writing);
+    if (!writing && FileOpenListener) FileOpenListener(file.name, false);
     return DosOk;
   }
   CloseFile(file);
@@ -207,6 +298,12 @@ uint16_t DosCommit(uint16_t handle) {
   ChargeCost(CostItem::DosService);
   OpenFile* file = FileOf(handle);
   if (!file) return DosInvalidHandle;
+  if (file->memory) {
+    KeepHeldBytes(*file, true);
+    if (!file->heldReplacing) return DosOk;
+    CloseFile(*file);
+    return DosOk;
+  }
   if (!file->replacing)
     return std::fflush(file->stream) == 0 && fsync(fileno(file->stream)) == 0 ? DosOk : ErrorOf(errno);
   const bool committed = CommitWorkFile(file->replacement);
@@ -271,6 +368,11 @@ uint16_t DosSeek(uint16_t handle, int64_t distance, uint8_t origin, uint64_t& po
 uint16_t DosDelete(const char* name) {
   ChargeCost(CostItem::DosService);
   if (!ValidName(name)) return DosPathNotFound;
+  if (const int held = HeldIndex(name); held >= 0) {
+    if (!HeldEntries[held].present) return DosFileNotFound;
+    HeldEntries[held] = {HeldEntries[held].name, false, ""};
+    return DosOk;
+  }
   std::string entry = FindEntry(name);
   if (entry.empty()) return DosFileNotFound;
   if (IsDirectory(entry)) return DosAccessDenied;
@@ -281,6 +383,7 @@ uint16_t DosDelete(const char* name) {
 uint16_t DosRename(const char* from, const char* to) {
   ChargeCost(CostItem::DosService);
   if (!ValidName(from) || !ValidName(to)) return DosPathNotFound;
+  if (HeldIndex(from) >= 0 || HeldIndex(to) >= 0) return DosAccessDenied;  // not kept in memory
   std::string source = FindEntry(from);
   if (source.empty()) return DosFileNotFound;
   std::string target = FindEntry(to);
@@ -292,6 +395,7 @@ uint16_t DosRename(const char* from, const char* to) {
 uint16_t DosFindFirst(const char* name) {
   ChargeCost(CostItem::DosService);
   if (!ValidName(name)) return DosPathNotFound;
+  if (const int held = HeldIndex(name); held >= 0) return HeldEntries[held].present ? DosOk : DosFileNotFound;
   std::string entry = FindEntry(name);
   if (entry.empty() || IsDirectory(entry)) return DosFileNotFound;
   return DosOk;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -67,6 +68,23 @@ TEST(JournalRecords, ReadBackWhatWasWritten) {
             "wait 1000ns\ndown Enter\nwait 1000ns\nup Enter\nwait 3000ns\ndown Right\nwait 4000ns\n");
 }
 
+// An entry the run wrote is kept as it was, every byte, or as absent; the journal's last moment
+// tells which of them came before it.
+TEST(JournalRecords, AnEntryWrittenIsKeptAsItWasBefore) {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+  const std::string text = JournalHeaderText(SomeHeader()) + JournalWrittenText({"Zanbrel.Hig", true, bytes}) +
+                           JournalMomentText({70, 4000, 1}) + JournalWrittenText({"Other.Dat", false, ""});
+  Journal journal;
+  std::string why;
+  ASSERT_TRUE(ParseJournal(text, journal, why)) << why;
+  ASSERT_EQ(journal.written.size(), 2u);
+  EXPECT_EQ(journal.writtenKept, 1u);
+  EXPECT_TRUE(journal.written[0].present && journal.written[0].bytes == bytes);
+  EXPECT_EQ(journal.written[1].name, "Other.Dat");
+  EXPECT_FALSE(journal.written[1].present);
+}
+
 // A tail torn anywhere is cut back to the last moment before it; the keys after that moment
 // are not kept.
 TEST(JournalRecords, ATornTailIsCutAtTheLastMoment) {
@@ -102,6 +120,12 @@ TEST(JournalRecords, DamageAndCraftedJournalsAreRefused) {
       {"no header", JournalLine("zanbrel-journal 1") + JournalMomentText({1, 1, 1})},
       {"another kind of file", "#!/bin/sh\n"},
       {"larger than a journal", header + std::string(LargestJournal, '\n')},
+      {"an entry's bytes torn in half a byte", header + JournalLine("before Zanbrel.Hig 4a6")},
+      {"an entry's bytes not hex", header + JournalLine("before Zanbrel.Hig 4g")},
+      {"an entry kept twice", header + JournalWrittenText({"Zanbrel.Hig", false, ""}) +
+                                  JournalWrittenText({"zanbrel.hig", true, "x"}) + JournalWrittenText({"Zanbrel.Hig", true, "x"})},
+      {"an entry larger than is kept", header + JournalWrittenText({"Zanbrel.Hig", true, std::string(LargestWrittenEntry + 1, 'x')})},
+      {"an entry out of the folder", header + JournalWrittenText({"../Zanbrel", true, "x"})},
   };
   for (const auto& crafted : cases) {
     Journal journal;
@@ -147,10 +171,10 @@ struct DemoStep {
   VirtualTime when = 0;
   ScriptCommand command;
 };
-std::vector<DemoStep> DemoSteps(const std::string& path) {
+std::vector<DemoStep> DemoSteps(const std::string& script) {
   std::vector<ScriptCommand> commands;
   std::string error;
-  EXPECT_TRUE(ParseScript(ReadFileBytes(path), commands, error)) << error;
+  EXPECT_TRUE(ParseScript(script, commands, error)) << error;
   std::vector<DemoStep> steps;
   VirtualTime at = 0;
   for (const ScriptCommand& command : commands) {
@@ -195,12 +219,13 @@ std::string RestOfDemo(const std::vector<DemoStep>& steps, size_t keysDone, Virt
   return script;
 }
 
-// The picture of the whole demo, never stopped, at `moment` (as a snap takes it then).
-std::string DemoPictureAt(VirtualTime moment) {
+// The picture of the whole demo (or of the script `demo`), never stopped, at `moment` (as a
+// snap takes it then).
+std::string DemoPictureAt(VirtualTime moment, const std::string& demo = ReadFileBytes(GameDemo)) {
   std::string script = "clock 10:00:00.00\n";
   VirtualTime at = 0;
   bool taken = false;
-  for (const DemoStep& step : DemoSteps(GameDemo)) {
+  for (const DemoStep& step : DemoSteps(demo)) {
     if (!taken && step.when > moment) {
       script += WaitText(at, moment) + "snap moment\n";
       taken = true;
@@ -221,12 +246,13 @@ struct HeldDemo {
   int sound = -1;
   std::string fifo, journal;
 };
-HeldDemo HoldDemoAt(const GamePlace& place, double seconds, const std::string& fifoName = "sound.fifo") {
+HeldDemo HoldDemoAt(const GamePlace& place, double seconds, const std::string& fifoName = "sound.fifo",
+                    const std::string& demo = ReadFileBytes(GameDemo)) {
   HeldDemo held;
   held.fifo = place.game.path + "/" + fifoName;
   EXPECT_EQ(mkfifo(held.fifo.c_str(), 0600), 0);
   std::vector<std::string> before = place.Journals();
-  held.started = StartHeadless("Zanbrel", place.game.path, ReadFileBytes(GameDemo), {},
+  held.started = StartHeadless("Zanbrel", place.game.path, demo, {},
                                place.Environment({{"PC_AUDIO", held.fifo}}));
   held.sound = open(held.fifo.c_str(), O_RDONLY);
   EXPECT_GE(held.sound, 0);
@@ -283,6 +309,25 @@ std::map<uint64_t, std::string> FilmFrames(const std::string& film) {
   return frames;
 }
 
+// Every frame of a resumed run's film as the run's never stopped: only the frame being drawn
+// while the Pause key's bytes went through the game's keyboard handler (a few microseconds of
+// the PC's time) may tear elsewhere.
+void ExpectTheSameFilm(const std::string& resumedFilm, const std::string& wholeFilm, VirtualTime handedOverAt) {
+  const std::map<uint64_t, std::string> resumedFrames = FilmFrames(ReadFileBytes(resumedFilm));
+  const std::map<uint64_t, std::string> wholeFrames = FilmFrames(ReadFileBytes(wholeFilm));
+  ASSERT_GT(wholeFrames.size(), 4000u);
+  const uint64_t handedOver = handedOverAt / FramePeriod;
+  size_t differing = 0;
+  for (const auto& [number, line] : wholeFrames) {
+    const auto same = resumedFrames.find(number);
+    if (same != resumedFrames.end() && same->second == line) continue;
+    ++differing;
+    EXPECT_EQ(number, handedOver + 1) << "the film differs at " << line;
+  }
+  EXPECT_LE(differing, 1u);
+  EXPECT_EQ(resumedFrames.size(), wholeFrames.size());
+}
+
 // Level 3 of the whole-game demo is played from about 33 s to 53 s of its run.
 constexpr double DuringLevelThree = 40;
 
@@ -296,7 +341,7 @@ TEST(JournalResume, AGameKilledDuringLevelThreeGoesOnAsTheDemo) {
   EXPECT_LT(journal.last.time, static_cast<VirtualTime>(53e9));
 
   // The journal's keys are the demo's, at the demo's times, up to its last moment.
-  const std::vector<DemoStep> steps = DemoSteps(GameDemo);
+  const std::vector<DemoStep> steps = DemoSteps(ReadFileBytes(GameDemo));
   size_t index = 0;
   for (const DemoStep& step : steps) {
     if (!IsKey(step) || index == journal.keys.size()) continue;
@@ -323,26 +368,86 @@ TEST(JournalResume, AGameKilledDuringLevelThreeGoesOnAsTheDemo) {
   const std::string expected = DemoPictureAt(journal.last.time);
   ASSERT_FALSE(expected.empty());
   EXPECT_TRUE(ReadFileBytes(place.game.path + "/resumed.png") == expected) << "the picture handed over";
-  // Every frame as the demo's, before the game was handed over and after: only the frame
-  // being drawn while the Pause key's bytes went through the game's keyboard handler (a few
-  // microseconds of the PC's time) may tear elsewhere.
-  const std::map<uint64_t, std::string> resumedFrames = FilmFrames(ReadFileBytes(place.game.path + "/resumed.film"));
-  const std::map<uint64_t, std::string> wholeFrames = FilmFrames(ReadFileBytes(whole.path + "/whole.film"));
-  ASSERT_GT(wholeFrames.size(), 4000u);
-  const uint64_t handedOver = journal.last.time / FramePeriod;
-  size_t differing = 0;
-  for (const auto& [number, line] : wholeFrames) {
-    const auto same = resumedFrames.find(number);
-    if (same != resumedFrames.end() && same->second == line) continue;
-    ++differing;
-    EXPECT_EQ(number, handedOver + 1) << "the film differs at " << line;
-  }
-  EXPECT_LE(differing, 1u);
-  EXPECT_EQ(resumedFrames.size(), wholeFrames.size());
+  // Every frame as the demo's, before the game was handed over and after.
+  ExpectTheSameFilm(place.game.path + "/resumed.film", whole.path + "/whole.film", journal.last.time);
   EXPECT_TRUE(ReadFileBytes(place.game.path + "/game.png") == ReadFileBytes(whole.path + "/game.png"))
       << "the demo's last screen";
   EXPECT_TRUE(ReadFileBytes(place.game.path + "/Zanbrel.Hig") == ReadFileBytes(whole.path + "/Zanbrel.Hig"))
       << "the table";
+}
+
+// Two games of one run: the whole-game demo, then its game ended by Escape held (through the
+// death sequences), its result entered into the table without a name, the table left, a
+// second game started and played.
+std::string TwoGames() {
+  std::string script;
+  const std::string demo = ReadFileBytes(GameDemo);
+  size_t start = 0;
+  while (start < demo.size()) {  // the demo's keys and waits, without its last idle and snap
+    const size_t end = demo.find('\n', start);
+    const std::string line = demo.substr(start, end - start + 1);
+    if (line.rfind("idle", 0) != 0 && line.rfind("snap", 0) != 0) script += line;
+    start = end + 1;
+  }
+  return script +
+         "wait 1s\ndown Escape\nwait 5s\nup Escape\nwait 3s\ndown Enter\nwait 100ms\nup Enter\nwait 3s\n"
+         "down Escape\nwait 100ms\nup Escape\nwait 3s\ndown Enter\nwait 100ms\nup Enter\nwait 3s\n"
+         "down Right\nwait 1s\nup Right\nwait 3s\ndown Left\nwait 1s\nup Left\nwait 3s\nsnap second\n";
+}
+
+// The second game is played from about 15 s after the demo's last key.
+double DuringTheSecondGame(const std::string& script) {
+  return std::floor(static_cast<double>(DemoSteps(script).back().when) / 1e9 - 4);
+}
+
+// The first game's result entered the table; the second game, killed, resumes as the run went
+// on, and its run ends with the table the run never stopped has: the first result in it once.
+// The table changed on disk after the kill (another game's result) refuses the journal.
+TEST(JournalResume, ASecondGameOfARunIsKeptPastTheFirstOnesTable) {
+  const std::string script = TwoGames();
+  const std::vector<DemoStep> steps = DemoSteps(script);
+  TempFolder whole;
+  CopyGameFolder(whole.path);
+  const std::string tableBefore = ReadFileBytes(whole.path + "/Zanbrel.Hig");
+  const ProgramRun played = RunHeadless("Zanbrel", whole.path, script, {}, {{"PC_FILM", whole.path + "/whole.film"}});
+  const std::string tableAfter = ReadFileBytes(whole.path + "/Zanbrel.Hig");
+  ASSERT_NE(tableAfter, tableBefore) << "the first game's result enters the table";
+  for (const bool tableChanged : {false, true}) {
+    SCOPED_TRACE(tableChanged ? "the table changed after the kill" : "the table as the run left it");
+    GamePlace place;
+    HeldDemo held = HoldDemoAt(place, DuringTheSecondGame(script), "sound.fifo", script);
+    KillHeld(held);
+    ASSERT_FALSE(held.journal.empty());
+    const Journal journal = ReadJournal(held.journal);
+    // The journal went on past the table's write, the table as it was before kept in it.
+    EXPECT_GT(journal.last.time, steps.back().when - static_cast<VirtualTime>(8e9));
+    ASSERT_EQ(journal.written.size(), 1u);
+    EXPECT_EQ(journal.written[0].name, "Zanbrel.Hig");
+    EXPECT_TRUE(journal.written[0].present && journal.written[0].bytes == tableBefore) << "the table before";
+    ASSERT_EQ(ReadFileBytes(place.game.path + "/Zanbrel.Hig"), tableAfter) << "the table the run wrote";
+    if (tableChanged) {
+      std::string other = tableAfter;
+      other[1] ^= 1;
+      WriteFileBytes(place.game.path + "/Zanbrel.Hig", other);
+    }
+    const ProgramRun resumed =
+        RunHeadless("Zanbrel", place.game.path, RestOfDemo(steps, journal.keys.size(), journal.last.time), {},
+                    place.Environment({{"PC_FILM", place.game.path + "/resumed.film"}}));
+    if (tableChanged) {
+      EXPECT_NE(resumed.output.find("not resumed, the file Zanbrel.Hig is not as the game left it"), std::string::npos)
+          << resumed.output;
+      EXPECT_EQ(resumed.output.find("goes on where it stopped"), std::string::npos) << resumed.output;
+      EXPECT_TRUE(fs::exists(held.journal + ".refused"));
+      continue;
+    }
+    EXPECT_NE(resumed.output.find("goes on where it stopped"), std::string::npos) << resumed.output;
+    EXPECT_EQ(resumed.exitCode, played.exitCode) << resumed.output;
+    EXPECT_TRUE(ReadFileBytes(place.game.path + "/resumed.png") == DemoPictureAt(journal.last.time, script))
+        << "the picture handed over";
+    ExpectTheSameFilm(place.game.path + "/resumed.film", whole.path + "/whole.film", journal.last.time);
+    EXPECT_TRUE(ReadFileBytes(place.game.path + "/second.png") == ReadFileBytes(whole.path + "/second.png"));
+    EXPECT_EQ(ReadFileBytes(place.game.path + "/Zanbrel.Hig"), tableAfter) << "the first result in the table once";
+  }
 }
 
 // A power cut is a kill after the last durable write: the game paced as in a window loses at

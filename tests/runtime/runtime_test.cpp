@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/memory.h"
+#include "machine/seam.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/heap.h"
@@ -132,6 +133,46 @@ TEST(Files, ReplaceFileSwapsWholeOrNotAtAll) {
     EXPECT_EQ(ReadFileBytes("Go.Bat"), "new contents");
   }
   chmod(".", 0755);
+}
+
+// Entries a host holds (a replay of a run that wrote them) are read, written, replaced, found
+// and erased in memory; the disk keeps what it had, and no work file is left.
+TEST(Files, HeldEntriesAreReadAndWrittenInMemoryOnly) {
+  InFolder here;
+  StartTestMachine();
+  WriteFileBytes("Zanbrel.Hig", "on disk");
+  HeldEntries = {{"Zanbrel.Hig", true, "held"}, {"New.Dat", false, ""}};
+  auto heldRead = [](const char* name) {
+    FileRecord file;
+    Assign(file, name);
+    Reset(file, 1);
+    char bytes[32] = {};
+    uint16_t read = 0;
+    BlockRead(file, bytes, sizeof bytes, &read);
+    Close(file);
+    return std::string(bytes, read);
+  };
+  EXPECT_EQ(heldRead("ZANBREL.HIG"), "held");
+  EXPECT_FALSE(FileExists("New.Dat"));
+  ReplaceFile("Zanbrel.Hig", "replaced", 8);
+  EXPECT_EQ(heldRead("Zanbrel.Hig"), "replaced");
+  FileRecord made;
+  Assign(made, "new.dat");
+  Rewrite(made, 1);
+  BlockWrite(made, "made", 4);
+  Seek(made, 1);
+  BlockWrite(made, "00", 2);
+  Close(made);
+  EXPECT_TRUE(FileExists("New.Dat"));
+  EXPECT_EQ(heldRead("New.Dat"), "m00e");
+  Erase(made);
+  EXPECT_FALSE(FileExists("New.Dat"));
+  EXPECT_EQ(HeldEntries[0].bytes, "replaced");
+  HeldEntries.clear();
+  EXPECT_EQ(ReadFileBytes("Zanbrel.Hig"), "on disk");
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) entries += entry.path().filename() != "Zanbrel.Hig";
+  EXPECT_EQ(entries, 0u) << "nothing but the disk's own file";
 }
 
 TEST(Console, WritesWrapAndScrollInsideTheWindow) {

@@ -135,7 +135,10 @@ await runPageTest(async () => {
   await player.play(untilName('Dora'));
   await page.evaluate('window.storageFull = true');
   await player.play(saving);
-  const message = await page.waitFor('(n => !n.hidden && n.textContent)(document.getElementById("notice"))', 20);
+  // (The game's journal, kept as the game goes, may meet the full storage first and be said
+  // before: the table's line then takes its place.)
+  const message = await page.waitFor('(n => !n.hidden && /high scores/.test(n.textContent) && n.textContent)(document.getElementById("notice"))', 20)
+    .catch(() => noticeOf(page));
   check(/high scores could not be kept/.test(message), `a full storage is said on the page (${message})`);
   await player.play(ending);
   await player.finish();

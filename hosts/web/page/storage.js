@@ -370,13 +370,15 @@ window.zanbrelStorage = (() => {
     doJournalWork(work).then(() => {
       journalWork.shift();
       journalWorking = false;
-      if (journalFailed) listeners.notice('');
+      // A file not kept (the table) is said before the journal, and stays said.
+      const filesFailing = retryDelay != FirstRetry;
+      if (journalFailed && !filesFailing) listeners.notice('');
       journalFailed = false;
       journalDelay = FirstRetry;
       workOnJournals();
     }, (problem) => {
       journalWorking = false;
-      if (!journalFailed) {
+      if (!journalFailed && retryDelay == FirstRetry) {
         listeners.notice("The game's journal could not be kept in this browser (" + reasonOf(problem) +
           '): the game goes on, and the page tries again in ' + Math.round(journalDelay / 1000) + ' s.');
       }
