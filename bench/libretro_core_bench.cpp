@@ -1,8 +1,8 @@
 // The libretro core against the headless host on the same demo (the whole game of
 // tests/demos/game.script, its keys at the frames they fall in, as the core's test gives them):
 // the CPU time a frame takes in each, and how fast a save state of the demo's game (the run's
-// journal, the last saved before the game writes its table) loads into a fresh core by replay,
-// and what that makes of the longest journal a state may hold. Prints the figures.
+// journal, the last saved in the run, past the game's write of its table) loads into a fresh
+// core by replay, and what that makes of the longest journal a state may hold. Prints the figures.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -67,14 +67,12 @@ int main() {
   if (!Prepare(Front.saveFolder + "/zanbrel")) return Fail("cannot make the core's game folder");
   Front.options = {{"zanbrel_data", "keep"}, {"zanbrel_factor", "none"}, {"zanbrel_speedset", "off"}};
   Front.keysByRun = keys;
-  // The demo's game ends with a new high-score table; a state loads only over the table its run
-  // started with, which goes back before the load.
-  const std::string table = Front.saveFolder + "/zanbrel/Zanbrel.Hig";
-  const std::string tableBefore = ReadWholeFile(table);
+  // The demo's game ends with a new high-score table: a state saved after it holds the table as
+  // it was before, and loads over the table the run left.
   CoreFrontend core;
   if (!OpenCore(core, error) || !StartCore(core)) return Fail("cannot open the core: " + error);
   // A state is saved every few seconds of play, outside the time measured; the last one the
-  // core gives (none is saved once the game has written its table) is loaded below.
+  // core gives is loaded below.
   std::vector<uint8_t> state(core.serializeSize()), saving(state.size());
   bool saved = false;
   uint64_t savedFrame = 0;
@@ -95,10 +93,6 @@ int main() {
   CloseCore(core);
 
   Front.keysByRun.clear();
-  if (std::FILE* put = std::fopen(table.c_str(), "wb")) {
-    std::fwrite(tableBefore.data(), 1, tableBefore.size(), put);
-    std::fclose(put);
-  }
   if (!saved || !OpenCore(core, error) || !StartCore(core)) return Fail("cannot save and open again");
   const auto loadStart = std::chrono::steady_clock::now();
   const bool loaded = core.unserialize(state.data(), state.size());

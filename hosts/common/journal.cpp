@@ -375,6 +375,18 @@ std::string JournalMismatch(const Journal& journal, const JournalHeader& now, co
   return "";
 }
 
+std::string JournalHeldReadMismatch(const Journal& journal, const std::vector<HeldEntry>& held,
+                                    const std::string& entry) {
+  for (const HeldEntry& kept : held) {
+    if (kept.name != entry) continue;
+    const std::string digest = Sha256Hex(kept.bytes);
+    for (const JournalFile& file : journal.files)
+      if (file.entry == entry && file.digest == digest) return "";
+    return "the file " + entry + " was not as the game read it when replayed";
+  }
+  return "";
+}
+
 std::string JournalWrittenMismatch(const std::vector<HeldEntry>& replayed, const std::string& folder) {
   for (const HeldEntry& entry : replayed) {
     HeldEntry now;

@@ -125,6 +125,11 @@ std::string JournalMismatch(const Journal& journal, const JournalHeader& now, co
 // journal kept: an entry not as the disk has it now in `folder` (the run's own write, or a
 // later one of another game). "" when every one is.
 std::string JournalWrittenMismatch(const std::vector<HeldEntry>& replayed, const std::string& folder);
+// Why a replay's read of `entry` from the entries it holds (`held`) shows it is not the run the
+// journal kept: the bytes held are none the run read there. "" when they are one, or when the
+// entry is not held.
+std::string JournalHeldReadMismatch(const Journal& journal, const std::vector<HeldEntry>& held,
+                                    const std::string& entry);
 // Why the picture a replay came to at the journal's last moment shows it is not the run the
 // journal kept, or "" when it is the moment's own.
 std::string JournalPictureMismatch(const Journal& journal, const Frame& picture);

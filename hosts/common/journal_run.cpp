@@ -131,13 +131,8 @@ void KeepWrittenEntry(const std::string& entry) {
 
 // A replay reads an entry it holds: the bytes must be ones the run read there.
 void CheckHeldRead(const std::string& entry) {
-  for (const HeldEntry& held : HeldEntries) {
-    if (held.name != entry) continue;
-    const std::string digest = Sha256Hex(held.bytes);
-    for (const JournalFile& file : Resumed.files)
-      if (file.entry == entry && file.digest == digest) return;
-    return StartAnew("the file " + entry + " was not as the game read it when replayed");
-  }
+  const std::string why = JournalHeldReadMismatch(Resumed, HeldEntries, entry);
+  if (!why.empty()) StartAnew(why);
 }
 
 // A file opened for reading is a data file the run depends on; one opened for writing is kept

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -9,7 +10,9 @@
 #include <utility>
 
 #include "hosts/common/film.h"
+#include "hosts/common/read_file.h"
 #include "hosts/common/run_pipeline.h"
+#include "hosts/common/sha256.h"
 #include "hosts/libretro/core_folder.h"
 #include "machine/settings.h"
 #include "runtime/program.h"
@@ -37,7 +40,11 @@ VirtualTime TurnTime = 0;
 VirtualTime LastLook = NeverTime;
 uint64_t LooksHere = 0;  // looks for input at the moment of LastLook
 bool Quitting = false;
-bool WroteFiles = false;
+// The entries the program opened for writing, as they were before (each once), the files it
+// read (each once a digest), and whether it wrote an entry that cannot be kept so.
+std::vector<HeldEntry> Written;
+std::vector<JournalFile> FilesRead;
+bool WroteUnkept = false;
 bool Ended = true;
 int EndCode = 0;
 Frame Shown;
@@ -62,6 +69,7 @@ void AwaitTurn(Turn mine) {
 // at its last moment, once they are given, the frontend takes over (false). A key whose time
 // has gone by without a turn at it, or a turn past the last moment, ends the replay as failed.
 bool ReplayGoesOn(VirtualTime now) {
+  if (!ReplayFailure.empty()) return false;  // a read went otherwise
   const std::vector<JournalKey>& keys = Replay.keys;
   if ((ReplayNext < keys.size() && keys[ReplayNext].when < now) || now > Replay.last.time) {
     ReplayFailure = "its keys do not come at the turns they were given in when replayed";
@@ -77,6 +85,9 @@ bool ReplayGoesOn(VirtualTime now) {
   if (now < Replay.last.time) return true;
   if (Shown.number != Replay.last.frame) ReplayFailure = "its last picture is another frame when replayed";
   else ReplayFailure = JournalPictureMismatch(Replay, Shown);
+  if (ReplayFailure.empty()) ReplayFailure = JournalWrittenMismatch(HeldEntries, GameFolderPath());
+  // From here the program reads and writes the disk, which has what the run wrote.
+  if (ReplayFailure.empty()) HeldEntries.clear();
   return false;
 }
 
@@ -136,11 +147,43 @@ void CoreSound(const int16_t* samples, size_t count) {
 
 void CoreOutput(const char* text, size_t length) { std::fwrite(text, 1, length, stderr); }
 
-// A file the program opens for writing (the high-score table, Go.Bat) is written for good.
+// An entry the program opens for writing (the high-score table, Go.Bat) is kept as it was,
+// once, so that a replay reads and writes it in memory from those bytes (HeldEntries), never
+// the disk's. One that cannot be kept so (larger than a journal keeps it, or not a regular
+// file) ends the run's states: a replay past it would write it again.
+void KeepWrittenEntry(const std::string& entry) {
+  for (const HeldEntry& kept : Written)
+    if (kept.name == entry) return;
+  HeldEntry before{entry, true, ""};
+  const int error = ReadRegularFile(entry, LargestWrittenEntry, before.bytes);
+  if (error != 0 && error != ENOENT) {
+    WroteUnkept = true;
+    return;
+  }
+  before.present = error == 0;
+  if (!before.present) before.bytes.clear();
+  Written.push_back(before);
+}
+
+// A file the program opens for reading, as it was then (a replay reads a held entry only as
+// the run read it: JournalHeldReadMismatch).
+void KeepFileRead(const std::string& entry) {
+  std::string bytes;
+  if (ReadRegularFile(entry, 64 << 20, bytes) != 0) return;
+  const JournalFile file{entry, Sha256Hex(bytes)};
+  for (const JournalFile& kept : FilesRead)
+    if (kept.entry == file.entry && kept.digest == file.digest) return;
+  FilesRead.push_back(file);
+}
+
 void (*FileListenerBefore)(const std::string& entry, bool writing) = nullptr;
 void CoreFileOpened(const std::string& entry, bool writing) {
-  if (writing) WroteFiles = true;
   if (FileListenerBefore) FileListenerBefore(entry, writing);
+  if (Replaying && !writing && ReplayFailure.empty())
+    ReplayFailure = JournalHeldReadMismatch(Replay, HeldEntries, entry);
+  if (Replaying) return;
+  if (writing) KeepWrittenEntry(entry);
+  else KeepFileRead(entry);
 }
 
 // The program's end: the turn goes back to the frontend for good, and the thread ends here.
@@ -212,6 +255,11 @@ bool StartPc(const CorePlan& plan, const Journal* replay) {
   ReplayNext = 0;
   Replaying = replay != nullptr;
   ReplayFailure.clear();
+  Written = replay ? std::vector<HeldEntry>(replay->written.begin(), replay->written.begin() + replay->writtenKept)
+                   : std::vector<HeldEntry>{};
+  HeldEntries = Written;
+  FilesRead.clear();
+  WroteUnkept = false;
   KeyLog.clear();
   GivenKeys.clear();
   SoundMade.clear();
@@ -219,7 +267,6 @@ bool StartPc(const CorePlan& plan, const Journal* replay) {
   LastLook = NeverTime;
   LooksHere = 0;
   Quitting = false;
-  WroteFiles = false;
   Ended = false;
   EndCode = 0;
   Shown = Frame{};
@@ -241,6 +288,7 @@ bool ReplayCorePc(const CorePlan& plan, const Journal& journal, std::string& why
   Replay = Journal{};
   if (why.empty()) return true;
   StopCorePc();
+  HeldEntries.clear();
   return false;
 }
 
@@ -251,7 +299,9 @@ void RunCoreTurn(const std::vector<CoreKey>& keys) {
 }
 
 bool CoreProgramEnded() { return Ended; }
-bool CoreProgramWroteFiles() { return WroteFiles; }
+bool CoreProgramWroteUnkept() { return WroteUnkept; }
+const std::vector<HeldEntry>& CoreWrittenEntries() { return Written; }
+const std::vector<JournalFile>& CoreFilesRead() { return FilesRead; }
 int CoreExitCode() { return EndCode; }
 
 void StopCorePc() {

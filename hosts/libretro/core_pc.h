@@ -41,7 +41,9 @@ bool StartCorePc(const CorePlan& plan);
 // last moment: the turn at that moment's virtual time after the keys of it, where the picture
 // shown must be the moment's. False, with the reason in `why`, when the program ended before,
 // a key's time went by without a turn at it, or the picture is not the moment's (the run went
-// otherwise): the PC is then stopped.
+// otherwise): the PC is then stopped. The entries the journal keeps as they were before the
+// run wrote them are held in memory for the replay (HeldEntries): a read of one must be as the
+// run read it, and at the moment each must be as the game folder has it now.
 bool ReplayCorePc(const CorePlan& plan, const Journal& journal, std::string& why);
 // Gives the PC its next turn with these keys (pressed or let go at once, in order).
 struct CoreKey {
@@ -52,9 +54,15 @@ void RunCoreTurn(const std::vector<CoreKey>& keys);
 // The program has ended (its exit code), or no PC was started.
 bool CoreProgramEnded();
 int CoreExitCode();
-// The program under way has opened a file of its folder for writing since it started: a replay
-// from power-on to a moment after that would write it again.
-bool CoreProgramWroteFiles();
+// The entries of its folder the program under way (its replay included) opened for writing,
+// as they were before its first write of each, and the files it read since it started (each
+// once a digest; a replay's not).
+const std::vector<HeldEntry>& CoreWrittenEntries();
+const std::vector<JournalFile>& CoreFilesRead();
+// The program under way has opened for writing an entry of its folder that cannot be kept as
+// it was (larger than LargestWrittenEntry, or not a regular file): a replay from power-on to a
+// moment after that would write it again.
+bool CoreProgramWroteUnkept();
 // Ends the program under way through its exit chain, as closing a window does, and waits for
 // its thread. Nothing when none runs.
 void StopCorePc();

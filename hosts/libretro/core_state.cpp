@@ -15,6 +15,7 @@ bool SoundFactor(const std::string& factor) {
 bool WriteCoreState(const Journal& journal, std::string& text) {
   text = JournalHeaderText(journal.header);
   for (const JournalFile& file : journal.files) text += JournalFileText(file);
+  for (size_t i = 0; i < journal.writtenKept; ++i) text += JournalWrittenText(journal.written[i]);
   for (const JournalKey& key : journal.keys) text += JournalKeyText(key);
   text += JournalMomentText(journal.last);
   return journal.hasMoment && text.size() <= StateBytes;

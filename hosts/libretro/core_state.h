@@ -1,7 +1,8 @@
 // The core's save state is the journal of the run under way (hosts/common/journal.h), kept as
 // far as the turn it was saved at: its header (the core's build, the program, the game folder,
 // the PC's settings, the clock at power-on, the program's command line), the game folder's
-// files with their digests as the program found them at its start, every key given with its
+// files with their digests as the program found them at its start (and those it read later),
+// each entry it opened for writing as it was before (JournalWrittenText), every key given with its
 // virtual time, and one moment: the frame shown at the save, the turn's virtual time and the
 // picture's digest. The frontend is told StateBytes; the journal's text fills a state from its
 // start and zeros the rest. A load replays it unseen in a fresh PC (core_pc.h) and checks the

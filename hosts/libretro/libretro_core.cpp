@@ -8,6 +8,7 @@
 // content; a save state is the run's journal, replayed to its moment on load.
 #include <libretro.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -132,7 +133,8 @@ void FilmShownFrame() {
 // A program's start, or with `replay` its journal replayed to its last moment (false, with the
 // reason in `why`, when the replay went otherwise).
 bool StartPlan(const CorePlan& plan, const Journal* replay, std::string& why) {
-  StartFiles = GameFolderFiles();
+  // A replay's run started with the journal's files (the folder's now, but for those it wrote).
+  StartFiles = replay ? replay->files : GameFolderFiles();
   LastFilmed = 0;
   const bool started = replay ? ReplayCorePc(plan, *replay, why) : StartCorePc(plan);
   SetPcKeysDown(CoreKeyLog());
@@ -259,6 +261,13 @@ Journal RunJournal() {
   Journal journal;
   journal.header = CoreJournalHeader(CoreRunPlan());
   journal.files = StartFiles;
+  for (const JournalFile& read : CoreFilesRead())
+    if (std::none_of(journal.files.begin(), journal.files.end(), [&](const JournalFile& file) {
+          return file.entry == read.entry && file.digest == read.digest;
+        }))
+      journal.files.push_back(read);
+  journal.written = CoreWrittenEntries();
+  journal.writtenKept = journal.written.size();
   journal.keys = CoreKeyLog();
   const Frame& shown = CoreShownFrame();
   journal.hasMoment = true;
@@ -268,7 +277,8 @@ Journal RunJournal() {
 
 // Why a journal cannot replay in this game folder now, or "": its header is not a run of its
 // plan by this core here (another build, another folder), or the folder's files are not the
-// ones it started with (one changed, gone or come since).
+// ones it started with (one changed, gone or come since; an entry the run wrote is checked at
+// the end of its replay instead).
 std::string StateMismatch(const Journal& journal, const CorePlan& plan) {
   bool forGood = false;
   std::string why = JournalMismatch(journal, CoreJournalHeader(plan), GameFolderPath(), forGood);
@@ -276,6 +286,7 @@ std::string StateMismatch(const Journal& journal, const CorePlan& plan) {
   for (const JournalFile& file : GameFolderFiles()) {
     bool kept = false;
     for (const JournalFile& then : journal.files) kept = kept || then.entry == file.entry;
+    for (const HeldEntry& then : journal.written) kept = kept || then.name == file.entry;
     if (!kept) return "the file " + file.entry + " was not in the game folder when it was saved";
   }
   return "";
@@ -416,10 +427,11 @@ RETRO_API size_t retro_serialize_size() { return StateBytes; }
 
 RETRO_API bool retro_serialize(void* data, size_t size) {
   if (!Loaded || CoreProgramEnded() || size < StateBytes) return false;
-  // As the native journal ends where the game writes for good, so do the states of a run.
-  if (CoreProgramWroteFiles()) {
+  // As the native journal ends where the game writes a file it cannot keep, so do the states of a run.
+  if (CoreProgramWroteUnkept()) {
     const std::string why = std::string("no save state once ") + CoreProgramName(CoreRunPlan().program) +
-                            " has written into its folder (a load would write it again): the next start can be saved again";
+                            " has written a file of its folder too large or too odd to keep as it was (a load "
+                            "would write it again): the next start can be saved again";
     Say(RETRO_LOG_ERROR, "%s", why.c_str());
     Show(why + ".");
     return false;

@@ -5,8 +5,9 @@
 // keys frame by frame must show the film the headless host shows for the same keys at the same
 // times. Up to the demo's first key both are the demo's own film. A save state taken at a
 // random frame and loaded into a freshly opened core goes on with the same film; damaged and
-// foreign states are refused with the run going on (a state is the run's journal so far); the
-// core unloads and loads again; the game
+// foreign states are refused with the run going on (a state is the run's journal so far); a
+// state saved past the high-score table's write holds the table as it was; the core unloads
+// and loads again; the game
 // speed of its options slows the game as the native start does.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -246,15 +247,101 @@ TEST(CoreStateTest, AStateSavedWhileThePauseKeyHoldsTheGameGoesOnTheSame) {
   EXPECT_TRUE(CloseCore(core));
 }
 
-// As the native journal ends where the game writes for good, no state is saved once the game
-// has written its high-score table (a load would replay the write); the next start saves again.
-TEST(CoreStateTest, NoStateIsSavedOnceTheGameHasWrittenItsTable) {
+// Two games of one run: the whole-game demo, its result entered into the table and the title
+// back, then a second game started from the title and played. A state saved in the second game carries the table as it
+// was before the first game's result entered it: loaded into a fresh core it replays the write
+// in memory, goes on with the film of the run never stopped and leaves the table with the
+// first result once; with the table changed on disk since, it is refused and the table stays.
+TEST(CoreStateTest, AStateSavedPastTheTablesWriteGoesOnWithTheTableWrittenOnce) {
   WorkFolder work;
   FramedDemo demo;
   std::string error;
   ASSERT_TRUE(FrameDemo(DemoFolder + "/game.script", work.path, demo, error)) << error;
   PrepareCoreFolder(work.path, demo.level);
   const std::string table = Front.saveFolder + "/zanbrel/Zanbrel.Hig", before = ReadWholeFile(table);
+  ASSERT_FALSE(before.empty());
+  const uint64_t second = Seconds / FramePeriod, last = demo.keys.rbegin()->first;
+  auto keys = demo.keys;
+  uint64_t at = last + second;
+  auto press = [&](unsigned keycode, double held, double after) {
+    keys[at].push_back({keycode, true});
+    at += static_cast<uint64_t>(held * second);
+    keys[at].push_back({keycode, false});
+    at += static_cast<uint64_t>(after * second);
+  };
+  press(RETROK_RETURN, 0.1, 4);
+  const uint64_t saved = at;  // in the second game, no key held
+  at += static_cast<uint64_t>(0.5 * second);
+  press(RETROK_RIGHT, 1, 3);
+  press(RETROK_LEFT, 1, 3);
+  const uint64_t end = at;
+
+  Front.keysByRun = keys;
+  CoreFrontend core;
+  ASSERT_TRUE(OpenCore(core, error)) << error;
+  ASSERT_TRUE(StartCore(core));
+  while (Front.runs < saved) core.run();
+  const std::string entered = ReadWholeFile(table);
+  ASSERT_NE(entered, before) << "the first game's result is in the table";
+  std::vector<uint8_t> state(core.serializeSize());
+  ASSERT_TRUE(core.serialize(state.data(), state.size())) << Said();
+  const uint64_t savedFrame = Front.lastFrame;
+  Journal journal;
+  CorePlan plan;
+  ASSERT_TRUE(ReadCoreState(state.data(), state.size(), journal, plan, error)) << error;
+  ASSERT_EQ(journal.written.size(), 1u);
+  EXPECT_EQ(journal.written[0].name, "Zanbrel.Hig");
+  EXPECT_TRUE(journal.written[0].present && journal.written[0].bytes == before) << "the table as it was before";
+  while (Front.runs < end) core.run();
+  const std::string whole = FilmText();
+  ASSERT_EQ(ReadWholeFile(table), entered) << "the second game is still under way";
+  ASSERT_TRUE(CloseCore(core));
+
+  const std::string save = Front.saveFolder;
+  const auto options = Front.options;
+  auto reopen = [&] {
+    Front = FrontendState{};
+    Front.saveFolder = save;
+    Front.options = options;
+    ASSERT_TRUE(OpenCore(core, error)) << error;
+    ASSERT_TRUE(StartCore(core));
+  };
+  reopen();
+  Front.lastFrame = 0;
+  StartFilm(true);
+  ASSERT_TRUE(core.unserialize(state.data(), state.size())) << Said();
+  EXPECT_EQ(Front.lastFrame, savedFrame);
+  EXPECT_EQ(ReadWholeFile(table), entered) << "the load wrote the table";
+  Front.runs = saved;
+  Front.keysByRun = keys;
+  while (Front.runs < end) core.run();
+  EXPECT_EQ(FilmLinesFrom(FilmText(), savedFrame), FilmLinesFrom(whole, savedFrame));
+  EXPECT_EQ(ReadWholeFile(table), entered) << "the table holds the first result once";
+  ASSERT_TRUE(CloseCore(core));
+
+  std::string changed = entered;
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
+  WriteFileBytes(table, changed);
+  reopen();
+  Front.log.clear();
+  EXPECT_FALSE(core.unserialize(state.data(), state.size()));
+  EXPECT_NE(Said().find("Zanbrel.Hig is not as the game left it"), std::string::npos) << Said();
+  EXPECT_EQ(ReadWholeFile(table), changed);
+  EXPECT_TRUE(CloseCore(core));
+}
+
+// A table too large to keep as it was (the game reads its ten records and ignores the rest):
+// no state is saved once the game has written it (a load would replay the write on the disk);
+// the next start saves again.
+TEST(CoreStateTest, NoStateIsSavedOnceTheGameHasWrittenATableTooLargeToKeep) {
+  WorkFolder work;
+  FramedDemo demo;
+  std::string error;
+  ASSERT_TRUE(FrameDemo(DemoFolder + "/game.script", work.path, demo, error)) << error;
+  PrepareCoreFolder(work.path, demo.level);
+  const std::string table = Front.saveFolder + "/zanbrel/Zanbrel.Hig";
+  WriteFileBytes(table, ReadWholeFile(table) + std::string(LargestWrittenEntry, 'x'));
+  const std::string before = ReadWholeFile(table);
   Front.keysByRun = demo.keys;
   CoreFrontend core;
   ASSERT_TRUE(OpenCore(core, error)) << error;
