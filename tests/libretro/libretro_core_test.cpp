@@ -319,6 +319,18 @@ TEST(CoreStateTest, AStateSavedPastTheTablesWriteGoesOnWithTheTableWrittenOnce) 
   EXPECT_EQ(ReadWholeFile(table), entered) << "the table holds the first result once";
   ASSERT_TRUE(CloseCore(core));
 
+  // A state whose table before is not the one the run read there is refused too.
+  reopen();
+  Journal crafted = journal;
+  crafted.written[0].bytes[0] = static_cast<char>(crafted.written[0].bytes[0] ^ 1);
+  std::string text;
+  ASSERT_TRUE(WriteCoreState(crafted, text));
+  Front.log.clear();
+  EXPECT_FALSE(core.unserialize(text.data(), text.size()));
+  EXPECT_NE(Said().find("Zanbrel.Hig was not as the game read it"), std::string::npos) << Said();
+  EXPECT_EQ(ReadWholeFile(table), entered);
+  ASSERT_TRUE(CloseCore(core));
+
   std::string changed = entered;
   changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
   WriteFileBytes(table, changed);
