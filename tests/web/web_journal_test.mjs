@@ -132,6 +132,9 @@ await runPageTest(async () => {
   // The tab closed during a game.
   let page = await openPage(browser);
   await page.navigate(`${server.url}?test`);
+  // The first opening of a new profile's storage is let finish before the page is left: a page
+  // left while it makes the storage may hold it, kept for going back, until the browser drops it.
+  await page.waitFor('document.getElementById("continue").dataset.asked', 60);
   check(await page.evaluate('document.getElementById("continue").hidden'), 'with no journal kept, the page offers no Continue');
   const closed = await playToMoment(page, address);
   await browser.send('Target.closeTarget', {targetId: page.targetId});

@@ -628,9 +628,15 @@ function finished(name, code) {
 
 // Continue, beside Play, while an unfinished game's journal is kept.
 const continueButton = document.getElementById('continue');
+// A storage slow to answer (null) is asked again while the menu shows, so a journal kept there
+// is offered once the storage answers.
+let continueAskedAgain = null;
 async function offerContinue() {
+  clearTimeout(continueAskedAgain);
   const kept = await window.zanbrelStorage.hasJournal();
   continueButton.hidden = !kept || !!running;
+  if (kept !== null) continueButton.dataset.asked = 'yes';  // the storage has answered
+  else if (!running) continueAskedAgain = setTimeout(offerContinue, 2000);
 }
 continueButton.addEventListener('click', () => start('Zanbrel', 'continue'));
 

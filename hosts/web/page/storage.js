@@ -539,14 +539,14 @@ window.zanbrelStorage = (() => {
       if (journal) Object.assign(journal, {ended: true, pending: []});
       askJournal(path, 'aside', {most: most});
     },
-    // Whether an unfinished game's journal is kept (false when the storage cannot be read).
+    // Whether an unfinished game's journal is kept (null when the storage does not answer).
     async hasJournal() {
       try {
         let keys = [];
         await inTime(inTransaction('readonly', async (store) => { keys = await requested(store.getAllKeys(journalsRange())); }), 'reading the journal');
         return keys.some((key) => journalOfKey(key) != null);
       } catch {
-        return false;
+        return null;  // the storage did not answer: not known
       }
     },
     // Whether a save or the journal's work is under way (a program that ends waits for it, within
