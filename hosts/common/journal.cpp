@@ -399,3 +399,13 @@ std::string JournalWrittenMismatch(const std::vector<HeldEntry>& replayed, const
 std::string JournalPictureMismatch(const Journal& journal, const Frame& picture) {
   return FrameDigest(picture) == journal.last.digest ? "" : "its picture is not the same when replayed";
 }
+
+bool JournalFileRead(const std::string& entry, JournalFile& file) {
+  file = JournalFile{entry, FileDigest(entry)};
+  return !file.digest.empty();
+}
+
+bool JournalEntryBeforeWrite(const std::string& entry, HeldEntry& before) {
+  before = HeldEntry{entry, false, ""};
+  return EntryNow(entry, before);
+}

@@ -89,6 +89,11 @@ std::string JournalLine(const std::string& record);
 std::string JournalHeaderText(const JournalHeader& header);
 std::string JournalFileText(const JournalFile& file);
 std::string JournalWrittenText(const HeldEntry& entry);
+// A data file as the program opened it for reading (false when it cannot be read).
+bool JournalFileRead(const std::string& entry, JournalFile& file);
+// An entry the program opens for writing, as it is before the write (absent when there is
+// none); false when it cannot be kept so (larger than LargestWrittenEntry, or not a regular file).
+bool JournalEntryBeforeWrite(const std::string& entry, HeldEntry& before);
 std::string JournalKeyText(const JournalKey& key);
 std::string JournalMomentText(const JournalMoment& moment);
 

@@ -13,8 +13,6 @@
 #include "hosts/common/film.h"
 #include "hosts/common/host_settings.h"
 #include "hosts/common/journal.h"
-#include "hosts/common/read_file.h"
-#include "hosts/common/sha256.h"
 #include "machine/settings.h"
 
 namespace {
@@ -116,14 +114,12 @@ void StartAnew(const std::string& why);
 void KeepWrittenEntry(const std::string& entry) {
   for (const std::string& kept : WrittenKept)
     if (kept == entry) return;
-  HeldEntry before{entry, true, ""};
-  const int error = ReadRegularFile(entry, LargestWrittenEntry, before.bytes);
-  if (error != 0 && error != ENOENT) {
+  HeldEntry before;
+  if (!JournalEntryBeforeWrite(entry, before)) {
     Keeping = false;
     EndJournal(Writer);
     return;
   }
-  before.present = error == 0;
   WrittenKept.push_back(entry);
   Write(JournalWrittenText(before));
   SyncJournal(Writer, true);
@@ -142,9 +138,8 @@ void JournalFileOpened(const std::string& entry, bool writing) {
   if (Replaying && !writing) CheckHeldRead(entry);
   if (!Keeping || Replaying) return;
   if (writing) return KeepWrittenEntry(entry);
-  std::string bytes;
-  if (ReadRegularFile(entry, 64 << 20, bytes) != 0) return;
-  const JournalFile file{entry, Sha256Hex(bytes)};
+  JournalFile file;
+  if (!JournalFileRead(entry, file)) return;
   for (const JournalFile& kept : FilesKept)
     if (kept.entry == file.entry && kept.digest == file.digest) return;
   FilesKept.push_back(file);

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -10,9 +9,7 @@
 #include <utility>
 
 #include "hosts/common/film.h"
-#include "hosts/common/read_file.h"
 #include "hosts/common/run_pipeline.h"
-#include "hosts/common/sha256.h"
 #include "hosts/libretro/core_folder.h"
 #include "machine/settings.h"
 #include "runtime/program.h"
@@ -154,23 +151,19 @@ void CoreOutput(const char* text, size_t length) { std::fwrite(text, 1, length, 
 void KeepWrittenEntry(const std::string& entry) {
   for (const HeldEntry& kept : Written)
     if (kept.name == entry) return;
-  HeldEntry before{entry, true, ""};
-  const int error = ReadRegularFile(entry, LargestWrittenEntry, before.bytes);
-  if (error != 0 && error != ENOENT) {
+  HeldEntry before;
+  if (!JournalEntryBeforeWrite(entry, before)) {
     WroteUnkept = true;
     return;
   }
-  before.present = error == 0;
-  if (!before.present) before.bytes.clear();
   Written.push_back(before);
 }
 
 // A file the program opens for reading, as it was then (a replay reads a held entry only as
 // the run read it: JournalHeldReadMismatch).
 void KeepFileRead(const std::string& entry) {
-  std::string bytes;
-  if (ReadRegularFile(entry, 64 << 20, bytes) != 0) return;
-  const JournalFile file{entry, Sha256Hex(bytes)};
+  JournalFile file;
+  if (!JournalFileRead(entry, file)) return;
   for (const JournalFile& kept : FilesRead)
     if (kept.entry == file.entry && kept.digest == file.digest) return;
   FilesRead.push_back(file);
