@@ -252,7 +252,9 @@ while kill -0 $launcher_pid 2>/dev/null; do
 done
 wait $launcher_pid
 check "an unseen launcher: the copying one ends well" test $? -eq 0
-check "an unseen launcher: the copying one says nothing of a copy" test -z "$(grep -v 'first start' "$work/first")"
+# (Its speed test may measure nothing while the unseen one's runs beside it on a loaded machine:
+# that line is the speed's, not a copy's.)
+check "an unseen launcher: the copying one says nothing of a copy" test -z "$(grep -v -e 'first start' -e 'no speed measured' "$work/first")"
 check "an unseen launcher started while a copy was under way" test $unseen_starts -ge 1
 for file in "$data"/*; do
   check "an unseen launcher: ${file##*/} copied whole" cmp -s "$file" "$copies/${file##*/}"
